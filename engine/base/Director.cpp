@@ -1,0 +1,242 @@
+#include "base/Director.h"
+
+#include <algorithm>
+
+#include "2d/Scene.h"
+#include "base/AutoreleasePool.h"
+#include "base/EventDispatcher.h"
+#include "base/Scheduler.h"
+#include "platform/Application.h"
+#include "platform/GLView.h"
+#include "renderer/Renderer.h"
+
+namespace cocos2d {
+
+Director* Director::s_sharedDirector = nullptr;
+
+Director* Director::getInstance()
+{
+    if (!s_sharedDirector)
+        s_sharedDirector = new Director();
+    return s_sharedDirector;
+}
+
+Director::Director()
+{
+    _scheduler = new Scheduler();
+    _eventDispatcher = new EventDispatcher();
+    _renderer = new Renderer();
+    _scenesStack.reserve(4);
+    _lastUpdate = Clock::now();
+}
+
+Director::~Director()
+{
+    safeRelease(_runningScene);
+    for (Scene* scene : _scenesStack)
+        scene->release();
+    _scenesStack.clear();
+    delete _renderer;
+    safeRelease(_eventDispatcher);
+    safeRelease(_scheduler);
+    if (s_sharedDirector == this)
+        s_sharedDirector = nullptr;
+}
+
+void Director::setOpenGLView(GLView* view)
+{
+    if (view == _openGLView)
+        return;
+    if (view)
+        view->retain();
+    safeRelease(_openGLView);
+    _openGLView = view;
+    if (!_openGLView)
+        return;
+    if (_openGLView->isOpenGLReady())
+        _renderer->init();
+    _winSizeInPoints = _openGLView->getDesignResolutionSize();
+    setProjection();
+    _eventDispatcher->setEnabled(true);
+}
+
+void Director::updateWinSizeFromView()
+{
+    if (!_openGLView)
+        return;
+    _winSizeInPoints = _openGLView->getDesignResolutionSize();
+    setProjection();
+}
+
+void Director::setProjection()
+{
+    _projection = Mat4::orthographic(0.0f, _winSizeInPoints.width, 0.0f, _winSizeInPoints.height, -1024.0f, 1024.0f);
+    setViewport();
+}
+
+void Director::setViewport()
+{
+    if (_openGLView)
+        _openGLView->setViewPortInPoints(0.0f, 0.0f, _winSizeInPoints.width, _winSizeInPoints.height);
+}
+
+void Director::setAnimationInterval(float interval)
+{
+    _animationInterval = interval;
+    if (!_invalid) {
+        stopAnimation();
+        startAnimation();
+    }
+}
+
+void Director::stopAnimation()
+{
+    _invalid = true;
+}
+
+void Director::startAnimation()
+{
+    // The time spent stopped is not a frame: the next delta is 0.
+    _nextDeltaTimeZero = true;
+    _lastUpdate = Clock::now();
+    _invalid = false;
+    if (Application* app = Application::getInstance())
+        app->setAnimationInterval(_animationInterval);
+}
+
+void Director::calculateDeltaTime()
+{
+    const Clock::time_point now = Clock::now();
+    if (_nextDeltaTimeZero) {
+        _deltaTime = 0.0f;
+        _nextDeltaTimeZero = false;
+    } else {
+        _deltaTime = std::max(0.0f, std::chrono::duration<float>(now - _lastUpdate).count());
+    }
+    _lastUpdate = now;
+}
+
+void Director::mainLoop()
+{
+    if (_purgeDirectorInNextLoop) {
+        _purgeDirectorInNextLoop = false;
+        purgeDirector();
+    } else if (!_invalid) {
+        drawScene();
+        AutoreleasePool::getInstance()->clear();
+    }
+}
+
+void Director::drawScene()
+{
+    calculateDeltaTime();
+
+    if (_openGLView)
+        _openGLView->pollEvents();
+
+    _scheduler->update(_deltaTime);
+
+    if (_nextScene)
+        setNextScene();
+
+    _renderer->resetStatistics();
+    if (_runningScene)
+        _runningScene->render(_renderer);
+    else
+        _renderer->render();
+
+    if (_displayStats) {
+        // Frame rate over the last half second; the figures stay readable through the getters
+        // (this engine has no text rendering to draw them with).
+        _statsAccumulator += _deltaTime;
+        ++_statsFrames;
+        if (_statsAccumulator >= 0.5f) {
+            _frameRate = static_cast<float>(_statsFrames) / _statsAccumulator;
+            _statsAccumulator = 0.0f;
+            _statsFrames = 0;
+        }
+    }
+
+    if (_openGLView)
+        _openGLView->swapBuffers();
+    ++_totalFrames;
+}
+
+void Director::runWithScene(Scene* scene)
+{
+    if (!scene || _runningScene)
+        return;
+    scene->retain();
+    _scenesStack.push_back(scene);
+    _sendCleanupToScene = false;
+    _nextScene = scene;
+    startAnimation();
+}
+
+void Director::replaceScene(Scene* scene)
+{
+    if (!scene)
+        return;
+    if (!_runningScene && _scenesStack.empty()) {
+        runWithScene(scene);
+        return;
+    }
+    if (scene == _nextScene)
+        return;
+
+    if (_nextScene) {
+        // A scene chosen earlier that was never shown: drop it.
+        if (_nextScene->isRunning())
+            _nextScene->onExit();
+        _nextScene->cleanup();
+        _nextScene = nullptr;
+    }
+
+    _sendCleanupToScene = true;
+    // Retain before releasing, so that replacing a scene with itself cannot destroy it.
+    scene->retain();
+    _scenesStack.back()->release();
+    _scenesStack.back() = scene;
+    _nextScene = scene;
+}
+
+void Director::setNextScene()
+{
+    if (_runningScene) {
+        _runningScene->onExitTransitionDidStart();
+        _runningScene->onExit();
+        if (_sendCleanupToScene)
+            _runningScene->cleanup();
+        _runningScene->release();
+    }
+    _runningScene = _nextScene;
+    _nextScene = nullptr;
+    _runningScene->retain();
+    _runningScene->onEnter();
+    _runningScene->onEnterTransitionDidFinish();
+}
+
+void Director::purgeDirector()
+{
+    if (_runningScene) {
+        _runningScene->onExitTransitionDidStart();
+        _runningScene->onExit();
+        _runningScene->cleanup();
+        safeRelease(_runningScene);
+    }
+    _nextScene = nullptr;
+    for (Scene* scene : _scenesStack)
+        scene->release();
+    _scenesStack.clear();
+
+    stopAnimation();
+    AutoreleasePool::getInstance()->clear();
+
+    if (_openGLView) {
+        _openGLView->end();
+        safeRelease(_openGLView);
+    }
+    release();  // the Director itself; getInstance() makes a new one if asked again
+}
+
+} // namespace cocos2d

@@ -1,0 +1,107 @@
+#pragma once
+
+#include <chrono>
+#include <vector>
+
+#include "base/Ref.h"
+#include "math/Mat4.h"
+#include "math/Size.h"
+
+namespace cocos2d {
+
+class EventDispatcher;
+class GLView;
+class Renderer;
+class Scene;
+class Scheduler;
+
+// Drives frames: one frame computes the delta time, polls the view's events, ticks the Scheduler,
+// switches to a pending next scene, visits and draws the running scene, presents, and drains the
+// autorelease pool.
+class Director : public Ref {
+public:
+    static Director* getInstance();
+
+    GLView* getOpenGLView() const { return _openGLView; }
+    // Retains view; takes its design size as window size, sets up the projection and enables events.
+    void setOpenGLView(GLView* view);
+
+    void setDisplayStats(bool displayStats) { _displayStats = displayStats; }
+    bool isDisplayStats() const { return _displayStats; }
+
+    // Keeps interval and, while animating, restarts the frame clock and passes it to the application.
+    void setAnimationInterval(float interval);
+    float getAnimationInterval() const { return _animationInterval; }
+    void stopAnimation();
+    void startAnimation();
+    bool isAnimating() const { return !_invalid; }
+
+    // One run-loop iteration: a frame while animating; after end(), the Director's own end.
+    void mainLoop();
+    void drawScene();
+    // Ends the Director at the next mainLoop().
+    void end() { _purgeDirectorInNextLoop = true; }
+
+    void runWithScene(Scene* scene);
+    void replaceScene(Scene* scene);
+    Scene* getRunningScene() const { return _runningScene; }
+    Scene* getNextScene() const { return _nextScene; }
+    size_t getSceneStackSize() const { return _scenesStack.size(); }
+
+    // Window size in points: the view's design size as its resolution policy adjusted it.
+    const Size& getWinSize() const { return _winSizeInPoints; }
+    // Called by the view after its design resolution changed.
+    void updateWinSizeFromView();
+    void setProjection();
+    void setViewport();
+    const Mat4& getProjectionMatrix() const { return _projection; }
+
+    float getDeltaTime() const { return _deltaTime; }
+    unsigned int getTotalFrames() const { return _totalFrames; }
+    float getFrameRate() const { return _frameRate; }
+
+    Renderer* getRenderer() const { return _renderer; }
+    Scheduler* getScheduler() const { return _scheduler; }
+    EventDispatcher* getEventDispatcher() const { return _eventDispatcher; }
+
+    // Test hook: the clock that frame deltas are measured with.
+    using Clock = std::chrono::steady_clock;
+    void setNextDeltaTimeZero(bool zero) { _nextDeltaTimeZero = zero; }
+
+    ~Director() override;
+
+private:
+    Director();
+    void calculateDeltaTime();
+    void setNextScene();
+    void purgeDirector();
+
+    static Director* s_sharedDirector;
+
+    GLView* _openGLView = nullptr;
+    Renderer* _renderer = nullptr;
+    Scheduler* _scheduler = nullptr;
+    EventDispatcher* _eventDispatcher = nullptr;
+
+    Scene* _runningScene = nullptr;  // retained
+    Scene* _nextScene = nullptr;     // not retained: the scene stack holds it
+    std::vector<Scene*> _scenesStack;  // retained
+    bool _sendCleanupToScene = false;
+
+    Size _winSizeInPoints;
+    Mat4 _projection;
+
+    float _animationInterval = 1.0f / 60.0f;
+    float _deltaTime = 0.0f;
+    float _frameRate = 0.0f;
+    float _statsAccumulator = 0.0f;
+    unsigned int _statsFrames = 0;
+    unsigned int _totalFrames = 0;
+    Clock::time_point _lastUpdate;
+    bool _nextDeltaTimeZero = true;
+    bool _invalid = true;  // animation stopped
+    bool _displayStats = false;
+    bool _purgeDirectorInNextLoop = false;
+};
+
+} // namespace cocos2d

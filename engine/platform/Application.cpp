@@ -1,0 +1,76 @@
+#include "platform/Application.h"
+
+#include "base/Director.h"
+#include "platform/GLView.h"
+
+namespace cocos2d {
+
+Application* Application::s_sharedApplication = nullptr;
+
+Application::Application()
+{
+    s_sharedApplication = this;
+}
+
+Application::~Application()
+{
+    if (s_sharedApplication == this)
+        s_sharedApplication = nullptr;
+}
+
+Application* Application::getInstance()
+{
+    return s_sharedApplication;
+}
+
+void Application::setAnimationInterval(float interval)
+{
+    _animationInterval = std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(interval));
+}
+
+float Application::getAnimationInterval() const
+{
+    return std::chrono::duration<float>(_animationInterval).count();
+}
+
+int Application::run()
+{
+    using Clock = std::chrono::steady_clock;
+
+    setContextAttributes();
+    if (!launch())
+        return 1;
+
+    Director* director = Director::getInstance();
+    GLView* view = director->getOpenGLView();
+    if (!view)
+        return 1;  // launch claimed success without a view: nothing could ever be drawn
+    view->retain();
+
+    platform::beginFramePacing();
+    // Frames are due on a fixed grid of deadlines, so that sleep overshoot never lowers the rate;
+    // after a stall (a menu, a switch) the grid restarts from now instead of rushing to catch up.
+    Clock::time_point nextFrame = Clock::now();
+    while (!view->windowShouldClose()) {
+        const Clock::time_point now = Clock::now();
+        if (now >= nextFrame) {
+            nextFrame += _animationInterval;
+            if (nextFrame <= now)
+                nextFrame = now + _animationInterval;
+            director->mainLoop();
+            view->pollEvents();
+        } else {
+            platform::sleepUntil(nextFrame);
+        }
+    }
+    platform::endFramePacing();
+
+    if (view->isOpenGLReady()) {
+        director->end();
+        director->mainLoop();
+    }
+    view->release();
+    return 0;
+}
+
+} // namespace cocos2d

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <string>
+
+namespace cocos2d {
+
+// Finds and reads the program's resource files. Relative names resolve against the resource root:
+// the folder of the executable followed by "Resources/".
+class FileUtils {
+public:
+    static FileUtils* getInstance();
+    virtual ~FileUtils() = default;
+
+    // The resource root, computed once from the executable's own path; forward slashes, trailing '/'.
+    const std::string& getDefaultResourceRootPath() const { return _defaultResRootPath; }
+    void setDefaultResourceRootPath(const std::string& path);
+
+    // Root + folder part + file part of filename, when that names an existing file that is not a
+    // directory; otherwise the empty string.
+    std::string fullPathForFilename(const std::string& filename) const;
+
+    // The whole file, byte for byte (no byte-order mark removed, line endings kept). Empty for an
+    // empty path, a file that cannot be opened, an empty file or one of 4 GiB or more.
+    virtual std::string getStringFromFile(const std::string& fullPath) const = 0;
+
+    // True when path names an existing file that is not a directory.
+    virtual bool isFileExist(const std::string& path) const = 0;
+
+protected:
+    FileUtils() = default;
+    // The executable's folder with forward slashes and a trailing '/'.
+    virtual std::string executableFolder() const = 0;
+    void initResourceRoot();
+
+    std::string _defaultResRootPath;
+};
+
+} // namespace cocos2d

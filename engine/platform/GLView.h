@@ -1,0 +1,99 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "base/Ref.h"
+#include "base/Touch.h"
+#include "base/Event.h"
+#include "math/Size.h"
+#include "math/Vec2.h"
+
+namespace cocos2d {
+
+// How the design resolution is fitted to the frame.
+enum class ResolutionPolicy {
+    EXACT_FIT,     // both axes stretched to the frame
+    NO_BORDER,     // uniform scale that fills the frame, cropping one axis
+    SHOW_ALL,      // uniform scale that shows everything, with borders
+    FIXED_HEIGHT,  // design height kept, design width follows the frame's aspect ratio
+    FIXED_WIDTH,   // design width kept, design height follows the frame's aspect ratio
+    UNKNOWN,
+};
+
+// Framebuffer attributes for the view's window: red, green, blue, alpha, depth, stencil bits and
+// the multisampling count.
+struct GLContextAttrs {
+    int redBits;
+    int greenBits;
+    int blueBits;
+    int alphaBits;
+    int depthBits;
+    int stencilBits;
+    int multisamplingCount;
+};
+
+// The view: a drawing surface with a frame size in pixels and a design resolution in points.
+// Portable: the window system lives in the subclass.
+class GLView : public Ref {
+public:
+    static const std::string EVENT_WINDOW_RESIZED;  // "glview_window_resized"
+
+    static void setGLContextAttrs(GLContextAttrs& attrs);
+    static GLContextAttrs getGLContextAttrs();
+
+    ~GLView() override;
+
+    virtual void end() = 0;
+    virtual bool isOpenGLReady() = 0;
+    virtual void swapBuffers() = 0;
+    virtual bool windowShouldClose() { return false; }
+    virtual void pollEvents() {}
+
+    const Size& getFrameSize() const { return _screenSize; }
+    virtual void setFrameSize(float width, float height);
+
+    void setDesignResolutionSize(float width, float height, ResolutionPolicy policy);
+    const Size& getDesignResolutionSize() const { return _designResolutionSize; }
+    ResolutionPolicy getResolutionPolicy() const { return _resolutionPolicy; }
+
+    // Viewport in design points, turned into pixels with the policy's scale and offset.
+    void setViewPortInPoints(float x, float y, float w, float h);
+    const Rect& getViewPortRect() const { return _viewPortRect; }
+    float getScaleX() const { return _scaleX; }
+    float getScaleY() const { return _scaleY; }
+
+    // A new frame size from the window system: applies the policy again and tells the scene.
+    // Zero sizes (a minimised window) change nothing.
+    void handleFrameResize(float width, float height);
+
+    // Pointer input in frame pixels, origin at the top-left, as window systems report it.
+    void handleTouchBegin(float x, float y);
+    void handleTouchMove(float x, float y);
+    void handleTouchEnd(float x, float y);
+    bool isTouchActive() const { return _touchActive; }
+    // Frame pixels (top-left origin) to design points (lower-left origin).
+    Vec2 frameToDesign(float x, float y) const;
+
+protected:
+    GLView() = default;
+    void updateDesignResolutionSize();
+
+    static GLContextAttrs s_glContextAttrs;
+
+    Size _screenSize;
+    Size _designResolutionSize;
+    Rect _viewPortRect;
+    float _scaleX = 1.0f;
+    float _scaleY = 1.0f;
+    ResolutionPolicy _resolutionPolicy = ResolutionPolicy::UNKNOWN;
+
+private:
+    void dispatchTouch(EventTouch::EventCode code);
+
+    Touch _touch;  // the mouse: one pointer, one touch object for the life of the view
+    EventTouch _touchEvent;
+    bool _touchActive = false;
+};
+
+} // namespace cocos2d

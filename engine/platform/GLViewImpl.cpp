@@ -1,0 +1,161 @@
+#include "platform/GLViewImpl.h"
+
+#include <new>
+
+#include <GLFW/glfw3.h>
+
+#include "platform/Application.h"
+#include "renderer/backend/GL.h"
+
+namespace cocos2d {
+
+GLViewImpl* GLViewImpl::create(const std::string& viewName)
+{
+    return create(viewName, false);
+}
+
+GLViewImpl* GLViewImpl::create(const std::string& viewName, bool resizable)
+{
+    return createWithRect(viewName, Rect{0.0f, 0.0f, 960.0f, 640.0f}, resizable);
+}
+
+GLViewImpl* GLViewImpl::createWithRect(const std::string& viewName, const Rect& rect, bool resizable)
+{
+    auto* view = new (std::nothrow) GLViewImpl();
+    if (view && view->initWithRect(viewName, rect, resizable)) {
+        view->autorelease();
+        return view;
+    }
+    delete view;
+    return nullptr;
+}
+
+bool GLViewImpl::initWithRect(const std::string& viewName, const Rect& rect, bool resizable)
+{
+    if (!glfwInit())
+        return false;
+    _glfwStarted = true;
+
+    const GLContextAttrs& attrs = s_glContextAttrs;
+    glfwDefaultWindowHints();
+    glfwWindowHint(GLFW_RESIZABLE, resizable ? GLFW_TRUE : GLFW_FALSE);
+    glfwWindowHint(GLFW_DECORATED, resizable ? GLFW_TRUE : GLFW_FALSE);
+    glfwWindowHint(GLFW_RED_BITS, attrs.redBits);
+    glfwWindowHint(GLFW_GREEN_BITS, attrs.greenBits);
+    glfwWindowHint(GLFW_BLUE_BITS, attrs.blueBits);
+    glfwWindowHint(GLFW_ALPHA_BITS, attrs.alphaBits);
+    glfwWindowHint(GLFW_DEPTH_BITS, attrs.depthBits);
+    glfwWindowHint(GLFW_STENCIL_BITS, attrs.stencilBits);
+    glfwWindowHint(GLFW_SAMPLES, attrs.multisamplingCount);
+    // No profile asked for: a compatibility context, in which GLSL 1.10 texts without a version
+    // line compile and vertex arrays need no vertex array object.
+    glfwWindowHint(GLFW_CLIENT_API, GLFW_OPENGL_API);
+
+    _mainWindow = glfwCreateWindow(static_cast<int>(rect.width), static_cast<int>(rect.height), viewName.c_str(), nullptr, nullptr);
+    if (!_mainWindow)
+        return false;
+
+    glfwMakeContextCurrent(_mainWindow);
+    if (!gl::loadFunctions()) {
+        glfwDestroyWindow(_mainWindow);
+        _mainWindow = nullptr;
+        return false;
+    }
+    // Tear-free where the driver honours it; the run loop paces frames itself either way.
+    glfwSwapInterval(1);
+
+    glfwSetWindowUserPointer(_mainWindow, this);
+    glfwSetFramebufferSizeCallback(_mainWindow, onFramebufferSize);
+    glfwSetWindowIconifyCallback(_mainWindow, onIconify);
+    glfwSetMouseButtonCallback(_mainWindow, onMouseButton);
+    glfwSetCursorPosCallback(_mainWindow, onCursorPos);
+
+    int fbWidth = 0, fbHeight = 0;
+    glfwGetFramebufferSize(_mainWindow, &fbWidth, &fbHeight);
+    setFrameSize(static_cast<float>(fbWidth), static_cast<float>(fbHeight));
+    return true;
+}
+
+GLViewImpl::~GLViewImpl()
+{
+    if (_mainWindow)
+        glfwDestroyWindow(_mainWindow);
+    if (_glfwStarted)
+        glfwTerminate();
+}
+
+void GLViewImpl::end()
+{
+    if (_mainWindow)
+        glfwSetWindowShouldClose(_mainWindow, GLFW_TRUE);
+}
+
+void GLViewImpl::swapBuffers()
+{
+    if (_mainWindow)
+        glfwSwapBuffers(_mainWindow);
+}
+
+bool GLViewImpl::windowShouldClose()
+{
+    return !_mainWindow || glfwWindowShouldClose(_mainWindow);
+}
+
+void GLViewImpl::pollEvents()
+{
+    glfwPollEvents();
+}
+
+static GLViewImpl* viewOf(GLFWwindow* window)
+{
+    return static_cast<GLViewImpl*>(glfwGetWindowUserPointer(window));
+}
+
+void GLViewImpl::onFramebufferSize(GLFWwindow* window, int width, int height)
+{
+    if (GLViewImpl* view = viewOf(window))
+        view->handleFrameResize(static_cast<float>(width), static_cast<float>(height));
+}
+
+void GLViewImpl::onIconify(GLFWwindow*, int iconified)
+{
+    Application* app = Application::getInstance();
+    if (!app)
+        return;
+    if (iconified)
+        app->enterBackground();
+    else
+        app->enterForeground();
+}
+
+void GLViewImpl::onMouseButton(GLFWwindow* window, int button, int action, int)
+{
+    GLViewImpl* view = viewOf(window);
+    if (!view || button != GLFW_MOUSE_BUTTON_LEFT)
+        return;
+    if (action == GLFW_PRESS) {
+        const Size& frame = view->getFrameSize();
+        // Only presses inside the drawing area start a touch.
+        if (view->_mouseX >= 0.0f && view->_mouseY >= 0.0f && view->_mouseX < frame.width && view->_mouseY < frame.height)
+            view->handleTouchBegin(view->_mouseX, view->_mouseY);
+    } else if (action == GLFW_RELEASE) {
+        view->handleTouchEnd(view->_mouseX, view->_mouseY);
+    }
+}
+
+void GLViewImpl::onCursorPos(GLFWwindow* window, double x, double y)
+{
+    GLViewImpl* view = viewOf(window);
+    if (!view)
+        return;
+    // Window coordinates to framebuffer pixels (they differ only on scaled displays).
+    int ww = 0, wh = 0;
+    glfwGetWindowSize(window, &ww, &wh);
+    const Size& frame = view->getFrameSize();
+    view->_mouseX = ww > 0 ? static_cast<float>(x) * frame.width / static_cast<float>(ww) : static_cast<float>(x);
+    view->_mouseY = wh > 0 ? static_cast<float>(y) * frame.height / static_cast<float>(wh) : static_cast<float>(y);
+    if (view->isTouchActive())
+        view->handleTouchMove(view->_mouseX, view->_mouseY);
+}
+
+} // namespace cocos2d

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <string>
+
+#include "platform/GLView.h"
+
+struct GLFWwindow;
+#ifdef _WIN32
+struct HWND__;
+#endif
+
+namespace cocos2d {
+
+// The desktop view: a GLFW window with a compatibility OpenGL context.
+class GLViewImpl : public GLView {
+public:
+    // A windowed view with a 960 x 640 client area titled viewName. A view that is not resizable
+    // has no decoration either. Returns null (and shows nothing) when no window or no usable
+    // OpenGL can be had.
+    static GLViewImpl* create(const std::string& viewName);
+    static GLViewImpl* create(const std::string& viewName, bool resizable);
+    static GLViewImpl* createWithRect(const std::string& viewName, const Rect& rect, bool resizable);
+
+    ~GLViewImpl() override;
+
+    void end() override;
+    bool isOpenGLReady() override { return _mainWindow != nullptr; }
+    void swapBuffers() override;
+    bool windowShouldClose() override;
+    void pollEvents() override;
+
+    GLFWwindow* getWindow() const { return _mainWindow; }
+#ifdef _WIN32
+    HWND__* getWin32Window() const;
+#endif
+
+private:
+    GLViewImpl() = default;
+    bool initWithRect(const std::string& viewName, const Rect& rect, bool resizable);
+
+    static void onFramebufferSize(GLFWwindow* window, int width, int height);
+    static void onIconify(GLFWwindow* window, int iconified);
+    static void onMouseButton(GLFWwindow* window, int button, int action, int mods);
+    static void onCursorPos(GLFWwindow* window, double x, double y);
+
+    GLFWwindow* _mainWindow = nullptr;
+    bool _glfwStarted = false;
+    float _mouseX = 0.0f;
+    float _mouseY = 0.0f;
+};
+
+} // namespace cocos2d

@@ -1,0 +1,17 @@
+#pragma once
+
+#include "platform/FileUtils.h"
+
+namespace cocos2d {
+
+class FileUtilsLinux final : public FileUtils {
+public:
+    FileUtilsLinux();
+    std::string getStringFromFile(const std::string& fullPath) const override;
+    bool isFileExist(const std::string& path) const override;
+
+protected:
+    std::string executableFolder() const override;
+};
+
+} // namespace cocos2d

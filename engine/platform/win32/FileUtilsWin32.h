@@ -1,0 +1,18 @@
+#pragma once
+
+#include "platform/FileUtils.h"
+
+namespace cocos2d {
+
+// Paths go to the file system in UTF-16, so Windows' case-insensitive names apply.
+class FileUtilsWin32 final : public FileUtils {
+public:
+    FileUtilsWin32();
+    std::string getStringFromFile(const std::string& fullPath) const override;
+    bool isFileExist(const std::string& path) const override;
+
+protected:
+    std::string executableFolder() const override;
+};
+
+} // namespace cocos2d

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "renderer/backend/Program.h"
+
+namespace cocos2d {
+namespace backend {
+
+// The OpenGL program. Construction compiles both texts exactly as given and links them; any failure
+// leaves getHandle() at 0, which is still a usable (if empty) program.
+class ProgramGL final : public Program {
+public:
+    ProgramGL(const std::string& vertexShader, const std::string& fragmentShader);
+    ~ProgramGL() override;
+
+    UniformLocation getUniformLocation(const std::string& name) const override;
+    const std::vector<std::pair<std::string, UniformInfo>>& getActiveUniforms() const override;
+    uint32_t getUniformBufferSize() const override { return _uniformBufferSize; }
+
+    unsigned int getHandle() const { return _program; }
+
+    // Live ProgramGL objects with a GL program behind them, for leak checks.
+    static int liveProgramCount();
+
+private:
+    void compileProgram();
+    void collectActiveUniforms();
+
+    unsigned int _program = 0;
+    std::vector<std::pair<std::string, UniformInfo>> _activeUniforms;
+    uint32_t _uniformBufferSize = 0;
+};
+
+} // namespace backend
+} // namespace cocos2d

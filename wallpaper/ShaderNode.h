@@ -1,0 +1,73 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "2d/Node.h"
+#include "math/Size.h"
+#include "math/Vec2.h"
+#include "renderer/CustomCommand.h"
+#include "renderer/backend/Types.h"
+
+namespace cocos2d {
+class Event;
+class Touch;
+}
+
+// A full-view rectangle coloured by a fragment shader read from a file. It feeds the shader its
+// clock, the view's sizes, its transform and the pointer, and draws six vertices every frame.
+class ShaderNode : public cocos2d::Node {
+public:
+    // The uniforms the node writes, in slot order.
+    enum Slot { RESOLUTION, TIME, MOUSE, CHANNEL0, CENTER, MVP_MATRIX, SIN_TIME, COS_TIME, SCREEN_SIZE, SLOT_COUNT };
+    static const char* const kUniformNames[SLOT_COUNT];
+
+    // An empty vertex path selects the built-in vertex program. Returns an autoreleased node, or
+    // null when there is no memory for one. A missing or broken shader still gives a node.
+    static ShaderNode* fromShaderFiles(const std::string& vertexPath, const std::string& fragmentPath);
+
+    ~ShaderNode() override;
+
+    void onEnter() override;
+    void onExit() override;
+    void draw(cocos2d::Renderer* renderer, const cocos2d::Mat4& transform, uint32_t flags) override;
+    void update(float delta) override;
+    void setProgramState(cocos2d::backend::ProgramState* programState) override;
+    virtual bool trackTouchStart(cocos2d::Touch* touch, cocos2d::Event* event);
+    virtual void trackTouchMove(cocos2d::Touch* touch, cocos2d::Event* event);
+    virtual void trackTouchEnd(cocos2d::Touch* touch, cocos2d::Event* event);
+    virtual void trackTouchCancel(cocos2d::Touch* touch, cocos2d::Event* event);
+
+    bool setUpFromFiles(const std::string& vertexPath, const std::string& fragmentPath);
+    void buildProgram(const std::string& vertexPath, const std::string& fragmentPath);
+    void lookUpUniforms();
+    // Fits the quad, the node and the size uniforms to the view's current sizes.
+    void fitToView();
+
+    // Read access for tests and tools.
+    float getElapsed() const { return elapsed; }
+    const cocos2d::Vec2& getViewCentre() const { return viewCentre; }
+    const cocos2d::Size& getScreenSize() const { return screenSize; }
+    const cocos2d::backend::UniformLocation& getUniformSlot(Slot slot) const { return uniformSlots[slot]; }
+    const cocos2d::CustomCommand& getQuadCommand() const { return quadCommand; }
+
+    // Live nodes in the process, for leak checks.
+    static int liveCount();
+
+protected:
+    ShaderNode();
+
+    cocos2d::Vec2 viewCentre;
+    cocos2d::Size screenSize;
+    // The clock as the shader sees it. It is rounded from clockSeconds rather than summed itself:
+    // a float sum of 1/60 s steps drifts after hours and stops advancing at 2^19 s (six days).
+    float elapsed = 0.0f;
+    std::string vertexPath;
+    std::string fragmentPath;
+    cocos2d::CustomCommand quadCommand;
+    cocos2d::backend::UniformLocation uniformSlots[SLOT_COUNT];
+    double clockSeconds = 0.0;
+
+private:
+    void writeUniform(Slot slot, const void* data, std::size_t size);
+};

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <cstdint>
+
+// The compiled-in list of wallpapers, indexed by wallpaper index.
+constexpr int32_t kWallpaperCount = 9;
+
+// The fragment shader file of a wallpaper index, relative to the resource root; null outside 0..8.
+const char* wallpaperShaderPath(int32_t index);
+
+// Shows the wallpaper with this index in a fresh scene that replaces the running one.
+// Indices outside 0..8 are ignored. Main thread only.
+void selectWallpaper(int32_t index);
