@@ -99,7 +99,7 @@ private:
     unsigned int _totalFrames = 0;
     Clock::time_point _lastUpdate;
     bool _nextDeltaTimeZero = true;
-    bool _invalid = true;  // animation stopped
+    bool _invalid = false;  // animation stopped; a new Director animates
     bool _displayStats = false;
     bool _purgeDirectorInNextLoop = false;
 };

@@ -1,0 +1,78 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "StubView.h"
+#include "platform/Application.h"
+
+using namespace cocos2d;
+
+namespace {
+
+// An application whose launch installs a stub view that asks to close after some frames.
+class LoopApp : public Application {
+public:
+    bool launch() override
+    {
+        calls.push_back("launch");
+        if (!launchSucceeds)
+            return false;
+        view = installStubView();
+        Director::getInstance()->setAnimationInterval(1.0f / 60.0f);
+        view->onPoll = [this] {
+            if (++polls == framesToRun * 2)  // the frame polls once and the loop once more
+                view->shouldClose = true;
+        };
+        return true;
+    }
+    void enterBackground() override {}
+    void enterForeground() override {}
+    void setContextAttributes() override { calls.push_back("setContextAttributes"); }
+
+    bool launchSucceeds = true;
+    int framesToRun = 30;
+    int polls = 0;
+    StubView* view = nullptr;
+    std::vector<std::string> calls;
+};
+
+TEST(RunLoop, AFailedLaunchReturnsOneWithoutAFrame)
+{
+    LoopApp app;
+    app.launchSucceeds = false;
+    EXPECT_EQ(Application::getInstance(), &app);
+    EXPECT_EQ(app.run(), 1);
+    EXPECT_EQ(app.calls, (std::vector<std::string>{"setContextAttributes", "launch"}));
+    EXPECT_EQ(Director::getInstance()->getTotalFrames(), 0u);
+}
+
+TEST(RunLoop, RunsFramesUntilTheViewClosesThenEndsTheDirectorAndReturnsZero)
+{
+    LoopApp app;
+    EXPECT_EQ(app.run(), 0);
+    EXPECT_EQ(app.calls, (std::vector<std::string>{"setContextAttributes", "launch"}));
+    EXPECT_EQ(app.view->swaps, app.framesToRun);
+    // Sleeping between frames, not spinning: a handful of checks per frame at most.
+    EXPECT_LE(app.view->closeChecks, app.framesToRun * 4);
+    EXPECT_EQ(Application::getInstance(), &app);
+}
+
+TEST(RunLoop, TheFrameIntervalComesFromTheDirector)
+{
+    LoopApp app;
+    EXPECT_EQ(app.getAnimationInterval(), 0.0f) << "zero until launch sets it";
+    app.run();
+    EXPECT_FLOAT_EQ(app.getAnimationInterval(), 1.0f / 60.0f);
+}
+
+TEST(RunLoop, TheInstanceIsUnregisteredWithTheApplication)
+{
+    {
+        LoopApp app;
+        EXPECT_EQ(Application::getInstance(), &app);
+    }
+    EXPECT_EQ(Application::getInstance(), nullptr);
+}
+
+} // namespace

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <functional>
+
+#include "base/Director.h"
+#include "platform/GLView.h"
+
+// A view without a window or GL: engine logic runs against it with no display.
+class StubView : public cocos2d::GLView {
+public:
+    static StubView* create(float frameWidth, float frameHeight)
+    {
+        auto* view = new StubView();
+        view->setFrameSize(frameWidth, frameHeight);
+        view->autorelease();
+        return view;
+    }
+
+    void end() override { ended = true; }
+    bool isOpenGLReady() override { return false; }
+    void swapBuffers() override { ++swaps; }
+    bool windowShouldClose() override
+    {
+        ++closeChecks;
+        return shouldClose || ended;
+    }
+    void pollEvents() override
+    {
+        ++polls;
+        if (onPoll)
+            onPoll();
+    }
+
+    bool shouldClose = false;
+    bool ended = false;
+    int swaps = 0;
+    int polls = 0;
+    int closeChecks = 0;
+    std::function<void()> onPoll;
+};
+
+// A Director with a 960 x 640 stub view at 480 x 320 fixed height, as the program sets it up.
+inline StubView* installStubView(float frameWidth = 960.0f, float frameHeight = 640.0f)
+{
+    StubView* view = StubView::create(frameWidth, frameHeight);
+    view->setDesignResolutionSize(480.0f, 320.0f, cocos2d::ResolutionPolicy::FIXED_HEIGHT);
+    cocos2d::Director::getInstance()->setOpenGLView(view);
+    return view;
+}
+
+// Ends the Director as the run loop does, so the next test starts from a fresh one.
+inline void resetDirector()
+{
+    cocos2d::Director* director = cocos2d::Director::getInstance();
+    director->end();
+    director->mainLoop();
+}
