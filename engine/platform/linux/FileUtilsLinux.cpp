@@ -1,0 +1,75 @@
+#include "platform/linux/FileUtilsLinux.h"
+
+#include <cerrno>
+#include <cstdint>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace cocos2d {
+
+namespace {
+
+constexpr std::uint64_t readLimit = 4ull << 30;  // 4 GiB, as on Windows
+
+} // namespace
+
+FileUtilsLinux::FileUtilsLinux()
+{
+    initResourceRoot();
+}
+
+std::string FileUtilsLinux::executableFolder() const
+{
+    std::string path(256, '\0');
+    for (;;) {
+        const ssize_t n = readlink("/proc/self/exe", &path[0], path.size());
+        if (n < 0)
+            return std::string();
+        if (static_cast<std::size_t>(n) < path.size()) {
+            path.resize(static_cast<std::size_t>(n));
+            break;
+        }
+        path.resize(path.size() * 2);
+    }
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+bool FileUtilsLinux::isFileExist(const std::string& path) const
+{
+    struct stat info;
+    return !path.empty() && stat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
+}
+
+std::string FileUtilsLinux::getStringFromFile(const std::string& fullPath) const
+{
+    if (fullPath.empty())
+        return std::string();
+    const int fd = open(fullPath.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return std::string();
+
+    std::string content;
+    struct stat info;
+    if (fstat(fd, &info) == 0 && !S_ISDIR(info.st_mode) && info.st_size > 0 &&
+        static_cast<std::uint64_t>(info.st_size) < readLimit) {
+        content.resize(static_cast<std::size_t>(info.st_size));
+        std::size_t done = 0;
+        while (done < content.size()) {
+            const ssize_t n = read(fd, &content[done], content.size() - done);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            done += static_cast<std::size_t>(n);
+        }
+        // A file that shrank while being read gives what was there.
+        content.resize(done);
+    }
+    close(fd);
+    return content;
+}
+
+} // namespace cocos2d

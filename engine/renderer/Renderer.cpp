@@ -1,0 +1,120 @@
+#include "renderer/Renderer.h"
+
+#include "renderer/CustomCommand.h"
+#include "renderer/backend/Buffer.h"
+#include "renderer/backend/GL.h"
+#include "renderer/backend/ProgramGL.h"
+#include "renderer/backend/ProgramState.h"
+
+namespace cocos2d {
+
+namespace {
+
+// A scene queues one command per frame; room for more keeps push_back from allocating mid-frame.
+constexpr std::size_t initialQueueCapacity = 64;
+
+GLint componentsOf(backend::VertexFormat format)
+{
+    switch (format) {
+    case backend::VertexFormat::FLOAT: return 1;
+    case backend::VertexFormat::FLOAT2: return 2;
+    case backend::VertexFormat::FLOAT3: return 3;
+    case backend::VertexFormat::FLOAT4: return 4;
+    }
+    return 4;
+}
+
+GLenum primitiveOf(CustomCommand::PrimitiveType type)
+{
+    switch (type) {
+    case CustomCommand::PrimitiveType::TRIANGLE: return GL_TRIANGLES;
+    case CustomCommand::PrimitiveType::TRIANGLE_STRIP: return GL_TRIANGLE_STRIP;
+    case CustomCommand::PrimitiveType::LINE: return GL_LINES;
+    }
+    return GL_TRIANGLES;
+}
+
+} // namespace
+
+Renderer::Renderer()
+{
+    _queue.reserve(initialQueueCapacity);
+}
+
+Renderer::~Renderer() = default;
+
+void Renderer::init()
+{
+    if (_glReady)
+        return;
+    if (!gl::isLoaded() && !gl::loadFunctions())
+        return;
+    // Wallpaper fragments write their colour unchanged over the whole view, and the quad's two
+    // triangles wind in opposite directions: nothing may be culled, blended or depth-tested.
+    gl::Disable(GL_DEPTH_TEST);
+    gl::Disable(GL_CULL_FACE);
+    gl::Disable(GL_BLEND);
+    gl::ClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    _glReady = true;
+}
+
+void Renderer::addCommand(RenderCommand* command)
+{
+    if (command)
+        _queue.push_back(command);
+}
+
+void Renderer::render()
+{
+    if (!_glReady) {
+        _queue.clear();
+        return;
+    }
+    if (_viewportDirty) {
+        gl::Viewport(static_cast<GLint>(_viewport.x), static_cast<GLint>(_viewport.y),
+                     static_cast<GLsizei>(_viewport.width), static_cast<GLsizei>(_viewport.height));
+        _viewportDirty = false;
+    }
+
+    bool drewAnything = false;
+    for (RenderCommand* command : _queue) {
+        if (command->getType() == RenderCommand::Type::CUSTOM_COMMAND)
+            drewAnything = drawCustomCommand(static_cast<CustomCommand*>(command)) || drewAnything;
+    }
+    // A full-screen quad covers every pixel, so clearing is paid only when it did not come:
+    // otherwise the view would show whatever the back buffer held.
+    if (!drewAnything)
+        gl::Clear(GL_COLOR_BUFFER_BIT);
+    _queue.clear();
+}
+
+bool Renderer::drawCustomCommand(CustomCommand* command)
+{
+    backend::ProgramState* state = command->getProgramState();
+    if (!state)
+        return false;
+    const auto* program = dynamic_cast<const backend::ProgramGL*>(state->getProgram());
+    const backend::Buffer* vertices = command->getVertexBuffer();
+    if (!program || program->getHandle() == 0 || !vertices || vertices->getHandle() == 0 ||
+        command->getVertexDrawCount() == 0)
+        return false;
+
+    gl::UseProgram(program->getHandle());
+    state->applyUniforms();
+    gl::BindBuffer(GL_ARRAY_BUFFER, vertices->getHandle());
+
+    const backend::VertexLayout* layout = state->getVertexLayout();
+    const GLsizei stride = static_cast<GLsizei>(layout->getStride());
+    for (const auto& attribute : layout->getAttributes()) {
+        gl::EnableVertexAttribArray(attribute.index);
+        gl::VertexAttribPointer(attribute.index, componentsOf(attribute.format), GL_FLOAT,
+                                attribute.needToBeNormallized ? GL_TRUE : GL_FALSE, stride,
+                                reinterpret_cast<const void*>(attribute.offset));
+    }
+    gl::DrawArrays(primitiveOf(command->getPrimitiveType()), 0, static_cast<GLsizei>(command->getVertexDrawCount()));
+    for (const auto& attribute : layout->getAttributes())
+        gl::DisableVertexAttribArray(attribute.index);
+    return true;
+}
+
+} // namespace cocos2d

@@ -1,0 +1,38 @@
+#include "renderer/backend/GL.h"
+
+namespace cocos2d {
+namespace gl {
+
+#define COCOS2D_GL_DEFINE(type, name, glName) type name = nullptr;
+COCOS2D_GL_FUNCTIONS(COCOS2D_GL_DEFINE)
+#undef COCOS2D_GL_DEFINE
+
+namespace {
+bool loaded = false;
+}
+
+bool loadFunctions()
+{
+    bool complete = true;
+#define COCOS2D_GL_LOAD(type, name, glName)                           \
+    name = reinterpret_cast<type>(glfwGetProcAddress(glName));        \
+    complete = complete && name != nullptr;
+    COCOS2D_GL_FUNCTIONS(COCOS2D_GL_LOAD)
+#undef COCOS2D_GL_LOAD
+
+    if (!complete) {
+#define COCOS2D_GL_RESET(type, name, glName) name = nullptr;
+        COCOS2D_GL_FUNCTIONS(COCOS2D_GL_RESET)
+#undef COCOS2D_GL_RESET
+    }
+    loaded = complete;
+    return loaded;
+}
+
+bool isLoaded()
+{
+    return loaded;
+}
+
+} // namespace gl
+} // namespace cocos2d

@@ -1,0 +1,105 @@
+#pragma once
+
+// The OpenGL entry points the engine calls, loaded at run time through GLFW.
+//
+// Windows' opengl32 exports GL 1.1 only and MinGW's GL/gl.h declares no more, so every function,
+// 1.1 included, goes through one table: the same code path on every system, and a function that
+// is not listed here cannot be called by accident. glfwGetProcAddress falls back to the opengl32
+// exports for the 1.1 functions that wglGetProcAddress does not return.
+
+// glfw3.h sets up APIENTRY and WINGDIAPI for GL/gl.h without pulling in <windows.h>.
+#include <GLFW/glfw3.h>
+
+#ifndef __gl_glext_h_
+// glext.h includes <windows.h> when APIENTRY is missing, and glfw3.h removes its own APIENTRY
+// at its end; a temporary definition keeps Windows headers out of portable code.
+#if defined(_WIN32) && !defined(APIENTRY)
+#define APIENTRY __stdcall
+#define COCOS2D_GL_APIENTRY_DEFINED
+#endif
+#include <GL/glext.h>
+#ifdef COCOS2D_GL_APIENTRY_DEFINED
+#undef APIENTRY
+#undef COCOS2D_GL_APIENTRY_DEFINED
+#endif
+#endif
+
+#if defined(_WIN32)
+#define COCOS2D_GLAPIENTRY __stdcall
+#else
+#define COCOS2D_GLAPIENTRY
+#endif
+
+namespace cocos2d {
+namespace gl {
+
+// GL 1.1 has no PFN types in glext.h.
+using ClearProc = void(COCOS2D_GLAPIENTRY*)(GLbitfield mask);
+using ClearColorProc = void(COCOS2D_GLAPIENTRY*)(GLfloat r, GLfloat g, GLfloat b, GLfloat a);
+using ViewportProc = void(COCOS2D_GLAPIENTRY*)(GLint x, GLint y, GLsizei width, GLsizei height);
+using EnableProc = void(COCOS2D_GLAPIENTRY*)(GLenum cap);
+using DisableProc = void(COCOS2D_GLAPIENTRY*)(GLenum cap);
+using DrawArraysProc = void(COCOS2D_GLAPIENTRY*)(GLenum mode, GLint first, GLsizei count);
+using GetIntegervProc = void(COCOS2D_GLAPIENTRY*)(GLenum pname, GLint* data);
+using GetErrorProc = GLenum(COCOS2D_GLAPIENTRY*)();
+using FinishProc = void(COCOS2D_GLAPIENTRY*)();
+using ReadPixelsProc = void(COCOS2D_GLAPIENTRY*)(GLint x, GLint y, GLsizei width, GLsizei height, GLenum format,
+                                                  GLenum type, void* pixels);
+
+// X(type, our name, GL name): the whole list, declared here and defined and loaded in GL.cpp.
+#define COCOS2D_GL_FUNCTIONS(X)                                          \
+    X(ClearProc, Clear, "glClear")                                       \
+    X(ClearColorProc, ClearColor, "glClearColor")                        \
+    X(ViewportProc, Viewport, "glViewport")                              \
+    X(EnableProc, Enable, "glEnable")                                    \
+    X(DisableProc, Disable, "glDisable")                                 \
+    X(DrawArraysProc, DrawArrays, "glDrawArrays")                        \
+    X(GetIntegervProc, GetIntegerv, "glGetIntegerv")                     \
+    X(GetErrorProc, GetError, "glGetError")                              \
+    X(FinishProc, Finish, "glFinish")                                    \
+    X(ReadPixelsProc, ReadPixels, "glReadPixels")                        \
+    X(PFNGLGENBUFFERSPROC, GenBuffers, "glGenBuffers")                   \
+    X(PFNGLDELETEBUFFERSPROC, DeleteBuffers, "glDeleteBuffers")          \
+    X(PFNGLBINDBUFFERPROC, BindBuffer, "glBindBuffer")                   \
+    X(PFNGLBUFFERDATAPROC, BufferData, "glBufferData")                   \
+    X(PFNGLBUFFERSUBDATAPROC, BufferSubData, "glBufferSubData")          \
+    X(PFNGLCREATESHADERPROC, CreateShader, "glCreateShader")             \
+    X(PFNGLSHADERSOURCEPROC, ShaderSource, "glShaderSource")             \
+    X(PFNGLCOMPILESHADERPROC, CompileShader, "glCompileShader")          \
+    X(PFNGLGETSHADERIVPROC, GetShaderiv, "glGetShaderiv")                \
+    X(PFNGLDELETESHADERPROC, DeleteShader, "glDeleteShader")             \
+    X(PFNGLCREATEPROGRAMPROC, CreateProgram, "glCreateProgram")          \
+    X(PFNGLATTACHSHADERPROC, AttachShader, "glAttachShader")             \
+    X(PFNGLLINKPROGRAMPROC, LinkProgram, "glLinkProgram")                \
+    X(PFNGLGETPROGRAMIVPROC, GetProgramiv, "glGetProgramiv")             \
+    X(PFNGLDELETEPROGRAMPROC, DeleteProgram, "glDeleteProgram")          \
+    X(PFNGLUSEPROGRAMPROC, UseProgram, "glUseProgram")                   \
+    X(PFNGLGETACTIVEUNIFORMPROC, GetActiveUniform, "glGetActiveUniform") \
+    X(PFNGLGETUNIFORMLOCATIONPROC, GetUniformLocation, "glGetUniformLocation") \
+    X(PFNGLUNIFORM1FVPROC, Uniform1fv, "glUniform1fv")                   \
+    X(PFNGLUNIFORM2FVPROC, Uniform2fv, "glUniform2fv")                   \
+    X(PFNGLUNIFORM3FVPROC, Uniform3fv, "glUniform3fv")                   \
+    X(PFNGLUNIFORM4FVPROC, Uniform4fv, "glUniform4fv")                   \
+    X(PFNGLUNIFORM1IVPROC, Uniform1iv, "glUniform1iv")                   \
+    X(PFNGLUNIFORM2IVPROC, Uniform2iv, "glUniform2iv")                   \
+    X(PFNGLUNIFORM3IVPROC, Uniform3iv, "glUniform3iv")                   \
+    X(PFNGLUNIFORM4IVPROC, Uniform4iv, "glUniform4iv")                   \
+    X(PFNGLUNIFORMMATRIX2FVPROC, UniformMatrix2fv, "glUniformMatrix2fv") \
+    X(PFNGLUNIFORMMATRIX3FVPROC, UniformMatrix3fv, "glUniformMatrix3fv") \
+    X(PFNGLUNIFORMMATRIX4FVPROC, UniformMatrix4fv, "glUniformMatrix4fv") \
+    X(PFNGLENABLEVERTEXATTRIBARRAYPROC, EnableVertexAttribArray, "glEnableVertexAttribArray") \
+    X(PFNGLDISABLEVERTEXATTRIBARRAYPROC, DisableVertexAttribArray, "glDisableVertexAttribArray") \
+    X(PFNGLVERTEXATTRIBPOINTERPROC, VertexAttribPointer, "glVertexAttribPointer")
+
+#define COCOS2D_GL_DECLARE(type, name, glName) extern type name;
+COCOS2D_GL_FUNCTIONS(COCOS2D_GL_DECLARE)
+#undef COCOS2D_GL_DECLARE
+
+// Resolves every function of the list from the current context. All or nothing: if one is
+// missing, every pointer is left null and the engine keeps running without GL.
+bool loadFunctions();
+// True once loadFunctions() has succeeded; until then the backend makes no GL call.
+bool isLoaded();
+
+} // namespace gl
+} // namespace cocos2d

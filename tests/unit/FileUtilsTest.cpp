@@ -1,0 +1,135 @@
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "platform/FileUtils.h"
+
+using cocos2d::FileUtils;
+namespace fs = std::filesystem;
+
+namespace {
+
+// A throwaway resource root, so that every case sees exactly the files it made; the executable's
+// own root is put back afterwards.
+class FileUtilsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        utils = FileUtils::getInstance();
+        savedRoot = utils->getDefaultResourceRootPath();
+        char pattern[] = "/tmp/nimbo-fileutils-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        root = pattern;
+        fs::create_directories(root / "Shaders");
+        utils->setDefaultResourceRootPath(root.string() + "/");
+    }
+
+    void TearDown() override
+    {
+        utils->setDefaultResourceRootPath(savedRoot);
+        std::error_code ignored;
+        fs::remove_all(root, ignored);
+    }
+
+    void writeFile(const std::string& relative, const std::string& bytes)
+    {
+        std::ofstream out(root / relative, std::ios::binary);
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    }
+
+    std::string rootSlash() const { return root.string() + "/"; }
+
+    FileUtils* utils = nullptr;
+    std::string savedRoot;
+    fs::path root;
+};
+
+std::string allByteValues()
+{
+    std::string bytes;
+    for (int i = 0; i < 256; ++i)
+        bytes.push_back(static_cast<char>(i));
+    return bytes;
+}
+
+TEST_F(FileUtilsTest, FoundFilesReadBackByteForByte)
+{
+    struct Case {
+        const char* what;
+        const char* relative;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"plain text", "Shaders/Plain.fsh", "void main() { gl_FragColor = vec4(1.0); }\n"},
+        {"byte-order mark and CR LF", "Shaders/Bom.fsh", "\xEF\xBB\xBFuniform float iTime;\r\nvoid main() {}\r\n"},
+        {"NUL bytes inside and at the end", "Shaders/Nul.fsh", std::string("void main() {}\0garbage\0", 24)},
+        {"every byte value", "Shaders/Binary.fsh", allByteValues()},
+        {"a name with no folder part", "Top.fsh", "x"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeFile(c.relative, c.bytes);
+        const std::string full = utils->fullPathForFilename(c.relative);
+        EXPECT_EQ(full, rootSlash() + c.relative);
+        const std::string read = utils->getStringFromFile(full);
+        EXPECT_EQ(read.size(), c.bytes.size());
+        EXPECT_EQ(read, c.bytes);
+    }
+}
+
+TEST_F(FileUtilsTest, AbsentDirectoryAndEmptyGiveEmptyResults)
+{
+    fs::create_directories(root / "Shaders" / "Folder.fsh");
+    writeFile("Shaders/Empty.fsh", "");
+
+    struct Case {
+        const char* what;
+        std::string relative;
+        bool found;
+    };
+    const Case cases[] = {
+        {"missing file", "Shaders/Missing.fsh", false},
+        {"directory named like a shader", "Shaders/Folder.fsh", false},
+        {"name ending in a slash", "Shaders/", false},
+        {"empty name", "", false},
+        {"empty file is found but reads empty", "Shaders/Empty.fsh", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string full = utils->fullPathForFilename(c.relative);
+        EXPECT_EQ(full, c.found ? rootSlash() + c.relative : std::string());
+        // Reading straight from the candidate path must fail as quietly as the lookup does.
+        EXPECT_EQ(utils->getStringFromFile(rootSlash() + c.relative), "");
+    }
+    EXPECT_EQ(utils->getStringFromFile(""), "");
+}
+
+TEST_F(FileUtilsTest, RootOverrideGetsATrailingSlash)
+{
+    writeFile("Shaders/Plain.fsh", "x");
+    utils->setDefaultResourceRootPath(root.string());
+    EXPECT_EQ(utils->getDefaultResourceRootPath(), rootSlash());
+    EXPECT_EQ(utils->fullPathForFilename("Shaders/Plain.fsh"), rootSlash() + "Shaders/Plain.fsh");
+}
+
+// The build copies Resources/ beside the test executable, as beside game.exe.
+TEST_F(FileUtilsTest, DefaultRootIsBesideTheExecutableWhateverTheWorkingDirectory)
+{
+    const fs::path exeFolder = fs::read_symlink("/proc/self/exe").parent_path();
+    EXPECT_EQ(savedRoot, exeFolder.string() + "/Resources/");
+
+    const fs::path savedCwd = fs::current_path();
+    fs::current_path(root);
+    utils->setDefaultResourceRootPath(savedRoot);
+    const std::string full = utils->fullPathForFilename("Shaders/Solid_Bubbles.fsh");
+    fs::current_path(savedCwd);
+
+    EXPECT_EQ(full, savedRoot + "Shaders/Solid_Bubbles.fsh");
+    EXPECT_FALSE(utils->getStringFromFile(full).empty());
+}
+
+} // namespace
