@@ -1,0 +1,133 @@
+// Mandelbrot set: smooth escape-time colouring, slow dives into a few regions and back out.
+#ifdef GL_ES
+precision highp float;
+#endif
+
+uniform vec2 iResolution;
+uniform float iTime;
+uniform vec2 iMouse;
+uniform vec2 center;
+
+#define MAX_PAIRS 64
+
+// One dive (in and back out) lasts DIVE seconds; four targets make the camera period 4*DIVE.
+const float DIVE = 210.0;
+const float FULL_VIEW = 2.75;           // height of the short side at the widest view
+const vec2 HOME = vec2(-0.76, 0.0);
+
+vec3 palette(float t)
+{
+    // cyclic blend through five hand-picked stops; smoothstep keeps each join C1-continuous
+    t = fract(t) * 5.0;
+    vec3 c = vec3(0.05, 0.07, 0.26);                                      // ink blue
+    c = mix(c, vec3(0.08, 0.46, 0.58), smoothstep(0.0, 1.0, t));          // teal
+    c = mix(c, vec3(0.93, 0.74, 0.34), smoothstep(1.0, 2.0, t));          // gold
+    c = mix(c, vec3(0.74, 0.24, 0.26), smoothstep(2.0, 3.0, t));          // rose
+    c = mix(c, vec3(0.30, 0.10, 0.36), smoothstep(3.0, 4.0, t));          // plum
+    c = mix(c, vec3(0.05, 0.07, 0.26), smoothstep(4.0, 5.0, t));
+    return c;
+}
+
+void target(float k, out vec2 p, out float deep)
+{
+    // modest depths: deeper views need far more iterations than the frame budget allows
+    if (k < 0.5)      { p = vec2(-0.160, 1.000);  deep = 0.30; }  // filaments above the top bulb
+    else if (k < 1.5) { p = vec2(-0.745, 0.125);  deep = 0.13; }  // seahorse valley
+    else if (k < 2.5) { p = vec2(-1.280, 0.070);  deep = 0.25; }  // branches off the big disc
+    else              { p = vec2(0.330, 0.520);   deep = 0.30; }  // a bulb on the cardioid's shoulder
+}
+
+void main()
+{
+    float shortSide = max(min(iResolution.x, iResolution.y), 1.0);
+    vec2 uv = (gl_FragCoord.xy - 0.5 * iResolution) / shortSide;
+
+    // camera: all time terms are reduced to bounded phases first
+    float ph = mod(iTime, 4.0 * DIVE) / DIVE;
+    float k = floor(ph);
+    float f = ph - k;
+    float s = 0.5 - 0.5 * cos(6.2831853 * f);
+    s = s * s * (3.0 - 2.0 * s);                 // linger a little at both ends
+    vec2 tgt; float deep;
+    target(k, tgt, deep);
+    float scale = exp(mix(log(FULL_VIEW), log(deep), s));
+    // keep the target at a fixed screen spot while zooming, so it never slides out of view
+    vec2 cam = tgt + (HOME - tgt) * ((scale - deep) / (FULL_VIEW - deep));
+    float ang = 0.35 * s * sin(6.2831853 * mod(iTime, 1300.0) / 1300.0);
+    float ca = cos(ang), sa = sin(ang);
+    uv = vec2(ca * uv.x - sa * uv.y, sa * uv.x + ca * uv.y);
+
+    vec2 m = clamp(iMouse / max(2.0 * center, vec2(1.0)), 0.0, 1.0) - 0.5;
+    vec2 c = cam + (uv + 0.2 * m) * scale;
+    float px = scale / shortSide;                // size of one pixel in the plane
+
+    vec3 inside = vec3(0.012, 0.010, 0.030);
+    vec3 col = inside;
+
+    // main cardioid and period-2 disc are interior: skip them outright
+    float q = (c.x - 0.25) * (c.x - 0.25) + c.y * c.y;
+    bool known = q * (q + (c.x - 0.25)) < 0.25 * c.y * c.y || (c.x + 1.0) * (c.x + 1.0) + c.y * c.y < 0.0625;
+
+    // continuous iteration count and distance to the set, for points that escape
+    float nu = 0.0;
+    float de = 0.0;
+    bool bounded = true;
+    if (!known) {
+        float x = c.x, y = c.y, x2 = x * x, y2 = y * y;
+        float n = 0.0;
+        float dx = 1.0, dy = 0.0, t;
+        // two steps per bailout test: |z|^2 < 1e4 before the pair keeps it below 1e16 after
+        for (int i = 0; i < MAX_PAIRS; i++) {
+            t = 2.0 * (x * dx - y * dy) + 1.0; dy = 2.0 * (x * dy + y * dx); dx = t;
+            y = 2.0 * x * y + c.y; x = x2 - y2 + c.x; x2 = x * x; y2 = y * y;
+            t = 2.0 * (x * dx - y * dy) + 1.0; dy = 2.0 * (x * dy + y * dx); dx = t;
+            y = 2.0 * x * y + c.y; x = x2 - y2 + c.x; x2 = x * x; y2 = y * y;
+            n += 2.0;
+            // a second, time-dependent exit here makes llvmpipe run the loop twice as slowly
+            if (x2 + y2 > 1.0e4) { bounded = false; break; }
+        }
+        if (!bounded) {
+            float lr = 0.5 * log(x2 + y2);                         // log|z| > log(100)
+            nu = n - log2(lr);
+            // distance estimate |z| log|z| / |dz|; a derivative that overflowed means "on the edge"
+            float ld = length(vec2(dx, dy));
+            de = ld < 1.0e30 ? sqrt(x2 + y2) * lr / max(ld, 1.0e-30) : 0.0;
+        }
+    }
+
+    float dpx = 0.5 * de / px;
+    // quads that mix escaped and bounded pixels sit on the edge even when the bounded pixel
+    // simply ran out of iterations: light those instead of leaving dark specks in the filaments
+    float edge = min(fwidth(bounded ? 1.0 : 0.0), 1.0);
+
+    // interior: shade by how weakly the attracting cycle pulls (|multiplier| -> 1 at the
+    // edge), so the big discs get a faint inner rim instead of a flat black hole
+    float lam = 1.0;
+    if (known) {
+        vec2 e = vec2(1.0 - 4.0 * c.x, -4.0 * c.y);
+        float le = length(e);
+        vec2 sq = vec2(sqrt(max(0.5 * (le + e.x), 0.0)), sqrt(max(0.5 * (le - e.x), 0.0)));
+        sq.y *= e.y < 0.0 ? -1.0 : 1.0;
+        float lc = length(vec2(1.0, 0.0) - sq);           // fixed point of the main cardioid
+        float ld = 4.0 * length(c + vec2(1.0, 0.0));     // 2-cycle of the left disc
+        lam = ld < 1.0 ? ld : lc;
+    }
+    float rim = lam * lam;
+    rim *= rim; rim *= rim;
+    col = mix(inside, vec3(0.13, 0.09, 0.27), rim);
+    vec3 glow = vec3(1.0, 0.90, 0.72);
+    if (!bounded) {
+        float cyc = mod(iTime, 660.0) / 660.0;
+        float ln = log2(nu + 2.0);
+        col = palette(0.62 * ln - cyc);
+        // far field stays dim so the set is the subject and icons stay readable
+        col *= mix(0.30, 1.0, smoothstep(1.5, 5.5, ln));
+        col = mix(col, glow, 0.9 * exp(-0.7 * dpx));
+    } else {
+        col = mix(col, glow, 0.8 * edge);
+    }
+
+    // tiny dither against 8-bit banding; at pixel centres (k + 0.5) this walks 0.5, 2.5, 3.5, 1.5 over each 2x2 block
+    col += (mod(2.0 * gl_FragCoord.x + 3.0 * gl_FragCoord.y, 4.0) - 2.0) / 765.0;
+    gl_FragColor = vec4(col, 1.0);
+}
