@@ -157,6 +157,9 @@ void Director::drawScene()
         }
     }
 
+    if (_afterDraw)
+        _afterDraw();
+
     if (_openGLView)
         _openGLView->swapBuffers();
     ++_totalFrames;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <vector>
 
 #include "base/Ref.h"
@@ -64,6 +65,10 @@ public:
     Scheduler* getScheduler() const { return _scheduler; }
     EventDispatcher* getEventDispatcher() const { return _eventDispatcher; }
 
+    // Called after the frame's commands are drawn and before the picture is presented: the moment
+    // to read the back buffer (tools and tests do).
+    void setAfterDrawCallback(std::function<void()> callback) { _afterDraw = std::move(callback); }
+
     // Test hook: the clock that frame deltas are measured with.
     using Clock = std::chrono::steady_clock;
     void setNextDeltaTimeZero(bool zero) { _nextDeltaTimeZero = zero; }
@@ -82,6 +87,8 @@ private:
     Renderer* _renderer = nullptr;
     Scheduler* _scheduler = nullptr;
     EventDispatcher* _eventDispatcher = nullptr;
+
+    std::function<void()> _afterDraw;
 
     Scene* _runningScene = nullptr;  // retained
     Scene* _nextScene = nullptr;     // not retained: the scene stack holds it
