@@ -1,0 +1,103 @@
+// The host search of DesktopEmbedder's constructor against shell windows that
+// a thread of the test makes, one layout per case.
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "FakeShell.h"
+#include "TestWindows.h"
+#include "desktop/DesktopEmbedder.h"
+
+namespace {
+
+enum class Expect { TopLevel, OnlyHost, LaterHost };
+
+struct HostCase {
+    const char* name;
+    ShellLayout layout;
+    Expect parent;
+    int messages;  // 0x052C (wParam 0) that reach the shell
+};
+
+using K = WorkerKind;
+
+const HostCase kHostCases[] = {
+    {"HostAtStart", {true, {K::Host}, 0}, Expect::OnlyHost, 0},
+    {"HostAfterFirstMessage", {true, {}, 1}, Expect::OnlyHost, 1},
+    {"HostAfterFourthMessage", {true, {}, 4}, Expect::OnlyHost, 4},
+    // The fifth message is the last step: nothing looks again after it.
+    {"HostAfterFifthMessageIsTooLate", {true, {}, 5}, Expect::TopLevel, 5},
+    // Windows are listed newest first, so this is met as host, other, host,
+    // ownerless: the later host is neither the newest nor the last worker.
+    {"TwoHostsLaterWins", {true, {K::NoOwner, K::Host, K::OtherOwner, K::Host}, 0}, Expect::LaterHost, 0},
+    {"WorkersOfOtherOwnersNeverChosen", {true, {K::OtherOwner, K::NoOwner}, 0}, Expect::TopLevel, 5},
+    {"NoHostEver", {true, {}, 0}, Expect::TopLevel, 5},
+    // GetParent of an ownerless worker is null, and so is the missing
+    // program manager: that must not count as a match.
+    {"NoProgramManager", {false, {K::NoOwner}, 0}, Expect::TopLevel, 0},
+};
+
+// The top-level "WorkerW" windows in the order FindWindowExA lists them.
+std::vector<HWND> workersInEnumerationOrder() {
+    std::vector<HWND> order;
+    for (HWND w = FindWindowExA(nullptr, nullptr, "WorkerW", nullptr); w;
+         w = FindWindowExA(nullptr, w, "WorkerW", nullptr)) {
+        order.push_back(w);
+    }
+    return order;
+}
+
+class HostSearch : public ::testing::TestWithParam<HostCase> {
+protected:
+    void TearDown() override { removeTrayHook(); }
+};
+
+TEST_P(HostSearch, ParentsTheViewAndAsksTheShell) {
+    const HostCase& c = GetParam();
+    ASSERT_EQ(FindWindowExA(nullptr, nullptr, "WorkerW", nullptr), nullptr) << "a WorkerW is left from elsewhere";
+    ShellThread shellThread(c.layout);
+    FakeShell& shell = shellThread.shell();
+    {
+        TestView view;
+        const LONG_PTR styleBefore = GetWindowLongPtrW(view.window(), GWL_STYLE);
+
+        DesktopEmbedder embedder(view.window());
+
+        EXPECT_EQ(embedder.viewWindow, view.window());
+        std::optional<HWND> expected;
+        const std::vector<HWND> hosts = shell.hosts();
+        if (c.parent == Expect::OnlyHost) {
+            ASSERT_EQ(hosts.size(), 1u);
+            expected = hosts[0];
+        } else if (c.parent == Expect::LaterHost) {
+            // The shell's two hosts, ordered as the search meets them.
+            std::vector<HWND> met;
+            for (HWND w : workersInEnumerationOrder())
+                if (w == hosts[0] || w == hosts[1]) met.push_back(w);
+            ASSERT_EQ(met.size(), 2u);
+            ASSERT_NE(met[1], workersInEnumerationOrder().back()) << "layout should end with a non-host";
+            expected = met[1];
+        }
+        // The view keeps WS_POPUP, so GetParent would give its owner.
+        const HWND parent = GetAncestor(view.window(), GA_PARENT);
+        if (expected) {
+            EXPECT_EQ(parent, *expected);
+        } else {
+            EXPECT_EQ(parent, GetDesktopWindow());
+        }
+        EXPECT_EQ(GetWindowLongPtrW(view.window(), GWL_STYLE), styleBefore);
+
+        const std::vector<ShellMessage> asked(c.messages, ShellMessage{0, 0});
+        EXPECT_EQ(shell.received(), asked);
+        EXPECT_NE(trayHook, nullptr);
+        // The view goes before the shell: destroying the host would take it along.
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, HostSearch, ::testing::ValuesIn(kHostCases),
+                         [](const ::testing::TestParamInfo<HostCase>& info) { return std::string(info.param.name); });
+
+}  // namespace

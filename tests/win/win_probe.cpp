@@ -1,0 +1,210 @@
+// Asks Windows about the running game for e2e_game.sh, one command per run;
+// prints key=value lines and exits 0 when what it looked for was there.
+//
+//   watch-start MS      follow the view from its creation until it is maximized
+//   state               where the view is now
+//   tray-icons          icons in Wine's tray (0 when the tray is hidden)
+//   raise-tray          put Wine's tray above a top-level view that covers it
+//   menu-open MS        wait for the popup menu; print its rectangle
+//   menu-keys KEY...    press DOWN, UP, RIGHT, LEFT, RETURN or ESCAPE in it
+//   menu-closed MS      wait for the menu to go
+//   views               how many windows titled "Wallpaper" exist, and whose
+//   close-view          post WM_CLOSE to the view
+//   post-quit           post WM_QUIT to the view's thread
+//   kill-game           TerminateProcess the view's process
+//   wait-gone MS        wait for the view to go; then print the tray icons
+//   close-shell         end fake_shell.exe
+
+#include <windows.h>
+
+#include <cstdio>
+#include <cwchar>
+#include <string>
+
+#include "MenuDriver.h"
+
+namespace {
+
+HWND findView() {
+    return FindWindowW(nullptr, L"Wallpaper");
+}
+
+DWORD now() {
+    return GetTickCount();
+}
+
+std::wstring className(HWND w) {
+    wchar_t name[128] = {};
+    GetClassNameW(w, name, 128);
+    return name;
+}
+
+void printRect(const char* key, HWND w) {
+    RECT r = {};
+    GetWindowRect(w, &r);
+    printf("%s=%ld,%ld,%ld,%ld\n", key, r.left, r.top, r.right, r.bottom);
+}
+
+// "desktop" for a top-level view; "host" for a WorkerW owned by the program
+// manager; otherwise the parent's class.
+std::string parentKind(HWND view) {
+    HWND parent = GetAncestor(view, GA_PARENT);
+    if (parent == GetDesktopWindow()) return "desktop";
+    if (className(parent) == L"WorkerW" && GetParent(parent) == FindWindowA("progman", "Program Manager"))
+        return "host";
+    const std::wstring name = className(parent);
+    return std::string(name.begin(), name.end());
+}
+
+int watchStart(DWORD timeout) {
+    const DWORD start = now();
+    HWND view = nullptr;
+    while (!(view = findView())) {
+        if (now() - start > timeout) return puts("view=none"), 1;
+        Sleep(1);
+    }
+    const DWORD created = now();
+    printf("first_parent=%s\n", parentKind(view).c_str());
+    // The first sight of the view embedded (or, without a host, of the view
+    // at all) and its state then, before the delayed maximize.
+    while (parentKind(view) != "host" && now() - created < 3000 && IsWindow(view)) Sleep(1);
+    const DWORD settled = now();
+    printf("parent=%s\n", parentKind(view).c_str());
+    printf("zoomed_when_placed=%d\n", IsZoomed(view) ? 1 : 0);
+    RECT r = {};
+    GetWindowRect(view, &r);
+    printf("size_when_placed=%ldx%ld\n", r.right - r.left, r.bottom - r.top);
+    while (!IsZoomed(view)) {
+        if (now() - start > timeout || !IsWindow(view)) return puts("zoomed=0"), 1;
+        Sleep(5);
+    }
+    printf("zoomed=1\nzoom_after_ms=%lu\n", static_cast<unsigned long>(now() - settled));
+    printRect("rect", view);
+    HWND parent = GetAncestor(view, GA_PARENT);
+    printRect("parent_rect", parent);
+    printf("screen=%d,%d\n", GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN));
+    return 0;
+}
+
+int state() {
+    HWND view = findView();
+    if (!view) return puts("view=none"), 1;
+    DWORD pid = 0;
+    GetWindowThreadProcessId(view, &pid);
+    printf("view=1\npid=%lu\nparent=%s\nzoomed=%d\nvisible=%d\n", pid, parentKind(view).c_str(),
+           IsZoomed(view) ? 1 : 0, IsWindowVisible(view) ? 1 : 0);
+    printRect("rect", view);
+    return 0;
+}
+
+HWND wineTray() {
+    return FindWindowW(L"__winex11_standalone_tray", nullptr);
+}
+
+int trayIcons() {
+    HWND tray = wineTray();
+    int count = 0;
+    if (tray && IsWindowVisible(tray)) {
+        for (HWND icon = FindWindowExW(tray, nullptr, L"__winex11_tray_icon", nullptr); icon;
+             icon = FindWindowExW(tray, icon, L"__winex11_tray_icon", nullptr)) {
+            ++count;
+        }
+    }
+    printf("tray_icons=%d\n", count);
+    return 0;
+}
+
+int views() {
+    int count = 0;
+    DWORD pid = 0;
+    for (HWND w = FindWindowExW(nullptr, nullptr, nullptr, L"Wallpaper"); w;
+         w = FindWindowExW(nullptr, w, nullptr, L"Wallpaper")) {
+        ++count;
+        GetWindowThreadProcessId(w, &pid);
+    }
+    printf("views=%d\npid=%lu\n", count, pid);
+    return 0;
+}
+
+int menuOpen(DWORD timeout) {
+    const DWORD start = now();
+    HWND menu;
+    while (!(menu = findOpenMenuWindow())) {
+        if (now() - start > timeout) return puts("menu=0"), 1;
+        Sleep(5);
+    }
+    puts("menu=1");
+    printRect("menu_rect", menu);
+    return 0;
+}
+
+int menuClosed(DWORD timeout) {
+    const DWORD start = now();
+    while (findOpenMenuWindow()) {
+        if (now() - start > timeout) return puts("menu=1"), 1;
+        Sleep(5);
+    }
+    puts("menu=0");
+    return 0;
+}
+
+int menuKeys(int count, wchar_t** keys) {
+    for (int i = 0; i < count; ++i) {
+        const std::wstring k = keys[i];
+        const UINT vk = k == L"DOWN" ? VK_DOWN : k == L"UP" ? VK_UP : k == L"RIGHT" ? VK_RIGHT
+                      : k == L"LEFT" ? VK_LEFT : k == L"RETURN" ? VK_RETURN : k == L"ESCAPE" ? VK_ESCAPE : 0;
+        if (!vk) return fwprintf(stderr, L"unknown key %ls\n", keys[i]), 2;
+        pressMenuKey(vk);
+    }
+    return 0;
+}
+
+int waitGone(DWORD timeout) {
+    const DWORD start = now();
+    while (findView()) {
+        if (now() - start > timeout) return puts("view=1"), 1;
+        Sleep(10);
+    }
+    puts("view=0");
+    // Wine's tray lives as long as some program of the prefix does: this one.
+    Sleep(200);
+    return trayIcons();
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+    if (argc < 2) return fputs("usage: win_probe COMMAND [ARGS]\n", stderr), 2;
+    const std::wstring command = argv[1];
+    const DWORD ms = argc > 2 ? static_cast<DWORD>(_wtoi(argv[2])) : 10000;
+    HWND view = findView();
+    if (command == L"watch-start") return watchStart(ms);
+    if (command == L"state") return state();
+    if (command == L"tray-icons") return trayIcons();
+    if (command == L"views") return views();
+    if (command == L"menu-open") return menuOpen(ms);
+    if (command == L"menu-closed") return menuClosed(ms);
+    if (command == L"menu-keys") return menuKeys(argc - 2, argv + 2);
+    if (command == L"wait-gone") return waitGone(ms);
+    if (command == L"raise-tray") {
+        HWND tray = wineTray();
+        return tray && SetWindowPos(tray, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE) ? 0 : 1;
+    }
+    if (command == L"close-shell") {
+        HWND progman = FindWindowA("progman", "Program Manager");
+        return progman && PostMessageW(progman, WM_CLOSE, 0, 0) ? 0 : 1;
+    }
+    if (!view) return puts("view=none"), 1;
+    if (command == L"close-view") return PostMessageW(view, WM_CLOSE, 0, 0) ? 0 : 1;
+    if (command == L"post-quit") return PostThreadMessageW(GetWindowThreadProcessId(view, nullptr), WM_QUIT, 0, 0) ? 0 : 1;
+    if (command == L"kill-game") {
+        DWORD pid = 0;
+        GetWindowThreadProcessId(view, &pid);
+        HANDLE process = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, pid);
+        if (!process) return 1;
+        const BOOL ended = TerminateProcess(process, 9) && WaitForSingleObject(process, 10000) == WAIT_OBJECT_0;
+        CloseHandle(process);
+        return ended ? 0 : 1;
+    }
+    return fwprintf(stderr, L"unknown command %ls\n", argv[1]), 2;
+}
