@@ -1,0 +1,121 @@
+// Julia set drawn from its distance estimate: thin glowing filaments on a night background,
+// the parameter c gliding just outside the main cardioid of the Mandelbrot set.
+#ifdef GL_ES
+precision highp float;
+#endif
+
+uniform vec2 iResolution;
+uniform float iTime;
+uniform vec2 iMouse;
+uniform vec2 center;
+
+// more than 32 trips: llvmpipe fully unrolls shorter loops, and the unrolled form is far slower
+#define MAX_PAIRS 48
+
+const float LOOP = 960.0;      // seconds for c to travel once around the cardioid
+const float DRIFT = 371.0;     // period of the distance from the boundary, shares no factor with LOOP
+const float VIEW = 3.2;        // plane units across the short side
+
+vec2 cmul(vec2 a, vec2 b) { return vec2(a.x * b.x - a.y * b.y, a.x * b.y + a.y * b.x); }
+
+// sin(2 pi u) from a parabola with one correction step (error ~1e-3). On llvmpipe each real
+// sin/cos/exp/log costs about as much as a whole iteration pair, so the per-pixel animation
+// terms use this instead.
+float sinTurn(float u)
+{
+    float v = fract(u + 0.5) - 0.5;
+    float y = 8.0 * v - 16.0 * v * abs(v);
+    return y + 0.225 * (y * abs(y) - y);
+}
+
+vec2 wander()
+{
+    float th = mod(iTime, LOOP) / LOOP;         // turns
+    float dr = mod(iTime, DRIFT) / DRIFT;
+    vec2 e1 = vec2(sinTurn(th + 0.25), sinTurn(th));
+    vec2 e2 = cmul(e1, e1);
+    vec2 onCardioid = 0.5 * e1 - 0.25 * e2;
+    // hover 0.02..0.06 outside; stand further off near the cusp, where escape is so slow that
+    // the set would fill in solid within the iteration budget
+    float cusp = max(e1.x, 0.0);
+    cusp *= cusp; cusp *= cusp;
+    float off = 0.02 + 0.04 * (0.5 + 0.5 * sinTurn(dr)) + 0.10 * cusp;
+    // e1 - e2 is the outward normal scaled by 2 sin(th/2); it flips sign through the cusp, so
+    // lean it onto +x there to keep the path continuous
+    vec2 nrm = e1 - e2 + vec2(0.6 * cusp, 0.0);
+    nrm /= max(length(nrm), 1.0e-3);
+    return onCardioid + off * nrm;
+}
+
+void main()
+{
+    float shortSide = max(min(iResolution.x, iResolution.y), 1.0);
+    vec2 z = (gl_FragCoord.xy - 0.5 * iResolution) * (VIEW / shortSide);
+    float px = VIEW / shortSide;
+
+    vec2 m = clamp(iMouse / max(2.0 * center, vec2(1.0)), 0.0, 1.0) - 0.5;
+    vec2 c = wander() + 0.12 * m;
+
+    float x = z.x, y = z.y, x2 = x * x, y2 = y * y;
+    float dx = 1.0, dy = 0.0, t;
+    float n = 0.0;
+    bool bounded = true;
+    // two steps per bailout test; |z|^2 < 1e4 before a pair stays below 1e16 after it
+    for (int i = 0; i < MAX_PAIRS; i++) {
+        t = 2.0 * (x * dx - y * dy); dy = 2.0 * (x * dy + y * dx); dx = t;
+        y = 2.0 * x * y + c.y; x = x2 - y2 + c.x; x2 = x * x; y2 = y * y;
+        t = 2.0 * (x * dx - y * dy); dy = 2.0 * (x * dy + y * dx); dx = t;
+        y = 2.0 * x * y + c.y; x = x2 - y2 + c.x; x2 = x * x; y2 = y * y;
+        n += 2.0;
+        if (x2 + y2 > 1.0e4) { bounded = false; break; }
+    }
+
+    float de = 0.0;
+    float dpx = 0.0;
+    float nu = 0.0;
+    if (!bounded) {
+        float l2 = log2(x2 + y2);                  // log2 |z|^2
+        float ld = length(vec2(dx, dy));
+        // |z| log|z| / |dz| / 2; an overflowed derivative means the pixel is right on the set
+        de = ld < 1.0e30 ? 0.1732868 * sqrt(x2 + y2) * l2 / max(ld, 1.0e-30) : 0.0;
+        dpx = de / px;
+        nu = n - log2(l2);
+    }
+    // pixels that ran out of iterations next to escaped ones are on the edge too
+    float edge = min(fwidth(bounded ? 1.0 : 0.0), 1.0);
+
+    // background: deep blue, a shade lighter toward the top
+    vec3 col = vec3(0.010, 0.014, 0.040) + vec3(0.020, 0.008, 0.022) * (gl_FragCoord.y / max(iResolution.y, 1.0));
+    // tint follows the escape count away from the set and a slow sweep across the screen;
+    // right at the set the count changes from pixel to pixel, so it is faded out there
+    float sweep = mod(iTime, 420.0) / 420.0;
+    float sn = sinTurn(sweep);
+    float along = 0.18 * dot(z, vec2(sinTurn(sweep + 0.25), sn));
+    float tone = along + 0.05 * nu * dpx / (dpx + 3.0);
+    float h = abs(fract(tone + 0.25 * sn) * 2.0 - 1.0);
+    h = h * h * (3.0 - 2.0 * h);
+    vec3 halo = mix(vec3(0.08, 0.36, 0.85), vec3(0.62, 0.18, 0.78), h);
+    vec3 core = mix(vec3(0.58, 0.88, 1.00), vec3(1.00, 0.74, 0.92), h);
+    if (!bounded) {
+        // rational falloffs: the line is sized in pixels so it stays crisp, the halo and haze in
+        // plane units so the picture looks the same on every screen size
+        float line = 1.0 / (1.0 + 0.9 * dpx * dpx);
+        float q = de * 80.0;
+        float ring = 0.32 / (1.0 + q * q);
+        float haze = 0.10 / (1.0 + 10.0 * de);
+        col += halo * (haze + ring);
+        col = mix(col, core, line);
+    } else {
+        // inside: orbits settle onto the attracting cycle and |dz| collapses; how far it has
+        // collapsed gives a soft inner light that brightens toward the edge
+        float ld = min(dx * dx + dy * dy, 1.0);
+        float soft = pow(ld + 1.0e-36, 0.02);          // 1 at the edge, ~0.2 deep inside
+        soft *= soft * soft;
+        col = mix(vec3(0.015, 0.02, 0.06), halo * 0.5, soft);
+        col = mix(col, core, 0.85 * edge);
+    }
+
+    // tiny dither against 8-bit banding; at pixel centres this walks 0.5, 2.5, 3.5, 1.5 per 2x2
+    col += (mod(2.0 * gl_FragCoord.x + 3.0 * gl_FragCoord.y, 4.0) - 2.0) / 765.0;
+    gl_FragColor = vec4(col, 1.0);
+}
