@@ -13,9 +13,14 @@ bool loaded = false;
 
 bool loadFunctions()
 {
-    bool complete = true;
+    return loadFunctions(glfwGetProcAddress);
+}
+
+bool loadFunctions(ProcResolver resolve)
+{
+    bool complete = resolve != nullptr;
 #define COCOS2D_GL_LOAD(type, name, glName)                           \
-    name = reinterpret_cast<type>(glfwGetProcAddress(glName));        \
+    name = complete ? reinterpret_cast<type>(resolve(glName)) : nullptr; \
     complete = complete && name != nullptr;
     COCOS2D_GL_FUNCTIONS(COCOS2D_GL_LOAD)
 #undef COCOS2D_GL_LOAD

@@ -98,6 +98,10 @@ COCOS2D_GL_FUNCTIONS(COCOS2D_GL_DECLARE)
 // Resolves every function of the list from the current context. All or nothing: if one is
 // missing, every pointer is left null and the engine keeps running without GL.
 bool loadFunctions();
+// The same through another resolver, for a context that GLFW did not make (the tools' offscreen
+// EGL context on Linux); loadFunctions() is this with glfwGetProcAddress.
+using ProcResolver = GLFWglproc (*)(const char* name);
+bool loadFunctions(ProcResolver resolve);
 // True once loadFunctions() has succeeded; until then the backend makes no GL call.
 bool isLoaded();
 
