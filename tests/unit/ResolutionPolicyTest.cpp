@@ -13,7 +13,15 @@ struct PolicyCase {
     float designW, designH;  // expected after the fixed-height policy
 };
 
-class FixedHeight : public ::testing::TestWithParam<PolicyCase> {};
+class FixedHeight : public ::testing::TestWithParam<PolicyCase> {
+protected:
+    void TearDown() override { resetDirector(); }
+};
+
+class FixedHeightResize : public ::testing::Test {
+protected:
+    void TearDown() override { resetDirector(); }
+};
 
 TEST_P(FixedHeight, KeepsHeight320AndRoundsTheWidthUp)
 {
@@ -38,7 +46,7 @@ INSTANTIATE_TEST_SUITE_P(Frames, FixedHeight, ::testing::Values(
     PolicyCase{3440, 1440, 765, 320},
     PolicyCase{1, 1, 320, 320}));
 
-TEST(FixedHeightResize, ZeroSizesChangeNothingAndSendNoEvent)
+TEST_F(FixedHeightResize, ZeroSizesChangeNothingAndSendNoEvent)
 {
     StubView* view = installStubView(1920, 1080);
     int events = 0;
@@ -58,7 +66,7 @@ TEST(FixedHeightResize, ZeroSizesChangeNothingAndSendNoEvent)
     EXPECT_EQ(view->getFrameSize(), Size(1366, 768));
 }
 
-TEST(FixedHeightResize, TouchesArriveInDesignPointsFromTheLowerLeft)
+TEST_F(FixedHeightResize, TouchesArriveInDesignPointsFromTheLowerLeft)
 {
     StubView* view = installStubView(1920, 1080);
     const Vec2 topRight = view->frameToDesign(1919.0f, 0.0f);
