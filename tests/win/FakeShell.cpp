@@ -29,7 +29,7 @@ void registerClasses(WNDPROC progmanProc) {
 
 FakeShell::FakeShell(const ShellLayout& layout, const std::wstring& logPath) : layout_(layout) {
     registerClasses(progmanProc);
-    if (!logPath.empty()) log_ = _wfopen(logPath.c_str(), L"a");
+    if (!logPath.empty()) log_ = _wfopen(logPath.c_str(), L"ab");  // binary: plain \n lines
     // None of these is shown: Wine's tray must stay clickable, and the host
     // search looks only at classes, titles and owners.
     if (layout_.programManager) {
@@ -82,8 +82,10 @@ void FakeShell::record(WPARAM wParam, LPARAM lParam) {
         received_.push_back({wParam, lParam});
     }
     if (log_) {
-        // Whether the wallpaper's view still exists while we are told it leaves.
-        const bool view = FindWindowW(nullptr, L"Wallpaper") != nullptr;
+        // Whether the wallpaper's view still exists while we are told it
+        // leaves: top-level, or inside one of our workers.
+        bool view = FindWindowW(nullptr, L"Wallpaper") != nullptr;
+        for (HWND w : workers_) view = view || FindWindowExW(w, nullptr, nullptr, L"Wallpaper") != nullptr;
         fprintf(log_, "0x052C %llu %lld view=%d\n", static_cast<unsigned long long>(wParam),
                 static_cast<long long>(lParam), view ? 1 : 0);
         fflush(log_);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,9 @@ struct HostCase {
     Expect parent;
     int messages;  // 0x052C (wParam 0) that reach the shell
 };
+
+// Names instead of gtest's byte dump in test listings.
+void PrintTo(const HostCase& c, std::ostream* os) { *os << c.name; }
 
 using K = WorkerKind;
 

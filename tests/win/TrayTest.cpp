@@ -8,6 +8,7 @@
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -86,6 +87,8 @@ struct QuietEvent {
     LPARAM lParam;
 };
 
+void PrintTo(const QuietEvent& e, std::ostream* os) { *os << e.name; }
+
 const QuietEvent kQuietEvents[] = {
     {"LeftRelease", kTrayCallback, WM_LBUTTONUP},
     {"LeftDoubleClick", kTrayCallback, WM_LBUTTONDBLCLK},
@@ -163,6 +166,8 @@ struct Choice {
     int32_t wallpaper;
 };
 
+void PrintTo(const Choice& c, std::ostream* os) { *os << "wallpaper " << c.wallpaper; }
+
 const Choice kChoices[] = {
     {L"&青铜云", 0}, {L"&白银云", 1}, {L"&钻石云", 2}, {L"&王者云", 3}, {L"&单色气泡", 4},
     {L"&绚彩气泡", 5}, {L"&曼德勃罗", 8}, {L"&朱利亚1", 6}, {L"&朱利亚2", 7},
@@ -222,6 +227,8 @@ struct Pending {
     int commandsLeft;
     std::optional<int> quit;
 };
+
+void PrintTo(const Pending& p, std::ostream* os) { *os << p.name; }
 
 const Pending kPending[] = {
     {"MenuCommand", {{1007, false}}, {6}, 0, {}},

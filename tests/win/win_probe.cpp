@@ -1,7 +1,7 @@
 // Asks Windows about the running game for e2e_game.sh, one command per run;
 // prints key=value lines and exits 0 when what it looked for was there.
 //
-//   watch-start MS      follow the view from its creation until it is maximized
+//   watch-start MS [host]  follow the view from its creation until it is maximized
 //   state               where the view is now
 //   tray-icons          icons in Wine's tray (0 when the tray is hidden)
 //   raise-tray          put Wine's tray above a top-level view that covers it
@@ -9,6 +9,7 @@
 //   menu-keys KEY...    press DOWN, UP, RIGHT, LEFT, RETURN or ESCAPE in it
 //   menu-closed MS      wait for the menu to go
 //   views               how many windows titled "Wallpaper" exist, and whose
+//   max-views MS        the most such windows seen at once within MS
 //   close-view          post WM_CLOSE to the view
 //   post-quit           post WM_QUIT to the view's thread
 //   kill-game           TerminateProcess the view's process
@@ -25,8 +26,15 @@
 
 namespace {
 
+// The view: top-level, or a child of a WorkerW once it is embedded (FindWindow
+// sees only top-level windows).
 HWND findView() {
-    return FindWindowW(nullptr, L"Wallpaper");
+    if (HWND view = FindWindowW(nullptr, L"Wallpaper")) return view;
+    for (HWND w = FindWindowExW(nullptr, nullptr, L"WorkerW", nullptr); w;
+         w = FindWindowExW(nullptr, w, L"WorkerW", nullptr)) {
+        if (HWND view = FindWindowExW(w, nullptr, nullptr, L"Wallpaper")) return view;
+    }
+    return nullptr;
 }
 
 DWORD now() {
@@ -56,7 +64,10 @@ std::string parentKind(HWND view) {
     return std::string(name.begin(), name.end());
 }
 
-int watchStart(DWORD timeout) {
+// Follows the view from its creation: its parent when first seen, its state
+// when it is first inside the host (with expectHost) or at once (without),
+// and then its maximize.
+int watchStart(DWORD timeout, bool expectHost) {
     const DWORD start = now();
     HWND view = nullptr;
     while (!(view = findView())) {
@@ -65,10 +76,8 @@ int watchStart(DWORD timeout) {
     }
     const DWORD created = now();
     printf("first_parent=%s\n", parentKind(view).c_str());
-    // The first sight of the view embedded (or, without a host, of the view
-    // at all) and its state then, before the delayed maximize.
-    while (parentKind(view) != "host" && now() - created < 3000 && IsWindow(view)) Sleep(1);
-    const DWORD settled = now();
+    while (expectHost && parentKind(view) != "host" && now() - created < timeout && IsWindow(view)) Sleep(1);
+    const DWORD placed = now();
     printf("parent=%s\n", parentKind(view).c_str());
     printf("zoomed_when_placed=%d\n", IsZoomed(view) ? 1 : 0);
     RECT r = {};
@@ -78,11 +87,14 @@ int watchStart(DWORD timeout) {
         if (now() - start > timeout || !IsWindow(view)) return puts("zoomed=0"), 1;
         Sleep(5);
     }
-    printf("zoomed=1\nzoom_after_ms=%lu\n", static_cast<unsigned long>(now() - settled));
+    printf("zoomed=1\nzoom_after_ms=%lu\n", static_cast<unsigned long>(now() - placed));
+    // The maximized flag comes a moment before the new size.
+    RECT parentRect = {};
+    GetWindowRect(GetAncestor(view, GA_PARENT), &parentRect);
+    for (int i = 0; i < 300 && GetWindowRect(view, &r) && !EqualRect(&r, &parentRect); ++i) Sleep(10);
+    printf("parent_when_zoomed=%s\n", parentKind(view).c_str());
     printRect("rect", view);
-    HWND parent = GetAncestor(view, GA_PARENT);
-    printRect("parent_rect", parent);
-    printf("screen=%d,%d\n", GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN));
+    printRect("parent_rect", GetAncestor(view, GA_PARENT));
     return 0;
 }
 
@@ -123,6 +135,22 @@ int views() {
         GetWindowThreadProcessId(w, &pid);
     }
     printf("views=%d\npid=%lu\n", count, pid);
+    return 0;
+}
+
+int maxViews(DWORD span) {
+    const DWORD start = now();
+    int most = 0;
+    while (now() - start < span) {
+        int count = 0;
+        for (HWND w = FindWindowExW(nullptr, nullptr, nullptr, L"Wallpaper"); w;
+             w = FindWindowExW(nullptr, w, nullptr, L"Wallpaper")) {
+            ++count;
+        }
+        if (count > most) most = count;
+        Sleep(1);
+    }
+    printf("max_views=%d\n", most);
     return 0;
 }
 
@@ -178,17 +206,21 @@ int wmain(int argc, wchar_t** argv) {
     const std::wstring command = argv[1];
     const DWORD ms = argc > 2 ? static_cast<DWORD>(_wtoi(argv[2])) : 10000;
     HWND view = findView();
-    if (command == L"watch-start") return watchStart(ms);
+    if (command == L"watch-start") return watchStart(ms, argc > 3 && std::wstring(argv[3]) == L"host");
     if (command == L"state") return state();
     if (command == L"tray-icons") return trayIcons();
     if (command == L"views") return views();
+    if (command == L"max-views") return maxViews(ms);
     if (command == L"menu-open") return menuOpen(ms);
     if (command == L"menu-closed") return menuClosed(ms);
     if (command == L"menu-keys") return menuKeys(argc - 2, argv + 2);
     if (command == L"wait-gone") return waitGone(ms);
     if (command == L"raise-tray") {
+        // Wine confines the pointer to a full-screen foreground window, so
+        // the tray must also take the foreground before it can be clicked.
         HWND tray = wineTray();
-        return tray && SetWindowPos(tray, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE) ? 0 : 1;
+        return tray && SetWindowPos(tray, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE) &&
+                       SetForegroundWindow(tray) ? 0 : 1;
     }
     if (command == L"close-shell") {
         HWND progman = FindWindowA("progman", "Program Manager");
