@@ -154,14 +154,23 @@ void EventDispatcher::collect(const std::string& listenerID, std::vector<EventLi
             out.push_back(listener);
 
     auto rank = [](const EventListener* l) { return l->_fixedPriority < 0 ? 0 : (l->_fixedPriority == 0 ? 1 : 2); };
-    std::stable_sort(out.begin(), out.end(), [&](const EventListener* a, const EventListener* b) {
+    auto before = [&](const EventListener* a, const EventListener* b) {
         const int ra = rank(a), rb = rank(b);
         if (ra != rb)
             return ra < rb;
         if (ra == 1)  // scene graph: drawn later means in front, so asked first
             return a->_node->getVisitOrder() > b->_node->getVisitOrder();
         return a->_fixedPriority < b->_fixedPriority;
-    });
+    };
+    // Insertion sort: stable like std::stable_sort, but without its temporary buffer, since a drag
+    // dispatches every frame and the frame path allocates nothing. The lists are a few entries long.
+    for (size_t i = 1; i < out.size(); ++i) {
+        EventListener* listener = out[i];
+        size_t j = i;
+        for (; j > 0 && before(listener, out[j - 1]); --j)
+            out[j] = out[j - 1];
+        out[j] = listener;
+    }
 }
 
 static bool canReceive(const EventListener* listener)
