@@ -1,0 +1,311 @@
+// Heap allocations per steady-state frame of the real run loop, with a shader node drawing and
+// the pointer dragged across the view (a press, a move on every frame, a release) and no resize.
+//
+//   frame_alloc [--frames N] [--wallpaper INDEX] [--all-stacks]
+//
+// The pointer is driven through the X server with XTest from a helper process, so the moves take
+// the whole path:
+// GLFW's event poll, the view's cursor callback, the touch dispatch and the node's handler.
+// Without --wallpaper the node draws Bench/Uniforms.fsh, cheap but reading every uniform.
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include <dlfcn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <X11/Xlib.h>
+
+#include <GLFW/glfw3.h>
+// glfw3native.h would want the XRandR headers for this one declaration.
+extern "C" Display* glfwGetX11Display(void);
+
+#include "2d/Scene.h"
+#include "BareGL.h"
+#include "AllocationCounter.h"
+#include "BenchSupport.h"
+#include "base/Director.h"
+#include "platform/Application.h"
+#include "platform/FileUtils.h"
+#include "platform/GLViewImpl.h"
+#include "wallpaper/ShaderNode.h"
+#include "wallpaper/WallpaperCatalogue.h"
+
+using namespace cocos2d;
+
+namespace {
+
+// The pointer is a separate process with an X connection of its own, driven through a pipe: what
+// it takes to fake input (Xlib requests and their buffers) is then not counted against the frame.
+class PointerDriver {
+public:
+    struct Command {
+        char op;  // 'm' move, 'p' press, 'r' release
+        int x, y;
+    };
+
+    // Forks the driver; call before any thread or window exists.
+    bool start()
+    {
+        int fds[2];
+        if (pipe(fds) != 0)
+            return false;
+        _pid = fork();
+        if (_pid < 0)
+            return false;
+        if (_pid == 0) {
+            close(fds[1]);
+            _exit(serve(fds[0]));
+        }
+        close(fds[0]);
+        _fd = fds[1];
+        return true;
+    }
+
+    void send(char op, int x = 0, int y = 0)
+    {
+        const Command command{op, x, y};
+        if (write(_fd, &command, sizeof command) != static_cast<ssize_t>(sizeof command))
+            std::perror("frame_alloc: pointer driver");
+    }
+
+    bool finish()
+    {
+        close(_fd);
+        int status = 0;
+        return waitpid(_pid, &status, 0) == _pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    }
+
+private:
+    static int serve(int fd)
+    {
+        // XTest is loaded at run time: the benchmark needs no development package beyond Xlib's.
+        void* lib = dlopen("libXtst.so.6", RTLD_NOW);
+        Display* display = XOpenDisplay(nullptr);
+        if (!lib || !display)
+            return 2;
+        auto button = reinterpret_cast<int (*)(Display*, unsigned int, int, unsigned long)>(dlsym(lib, "XTestFakeButtonEvent"));
+        auto motion = reinterpret_cast<int (*)(Display*, int, int, int, unsigned long)>(dlsym(lib, "XTestFakeMotionEvent"));
+        if (!button || !motion)
+            return 3;
+        Command command;
+        while (read(fd, &command, sizeof command) == static_cast<ssize_t>(sizeof command)) {
+            if (command.op == 'm')
+                motion(display, -1, command.x, command.y, 0);
+            else
+                button(display, 1, command.op == 'p', 0);
+            XSync(display, False);
+        }
+        XCloseDisplay(display);
+        return 0;
+    }
+
+    pid_t _pid = -1;
+    int _fd = -1;
+};
+
+PointerDriver pointer;
+
+// One drag over the window: move to the start, press, one move per frame along a circle, release.
+// The window's centre is read once, before anything is counted.
+void drag(GLFWwindow* window, int frame, int begin, int end)
+{
+    static GLFWwindow* measured = nullptr;
+    static int cx = 0, cy = 0;
+    if (measured != window) {
+        int wx = 0, wy = 0, ww = 0, wh = 0;
+        glfwGetWindowPos(window, &wx, &wy);
+        glfwGetWindowSize(window, &ww, &wh);
+        cx = wx + ww / 2;
+        cy = wy + wh / 2;
+        measured = window;
+    }
+    if (frame == begin - 1) {
+        pointer.send('m', cx + 200, cy);
+    } else if (frame == begin) {
+        pointer.send('p');
+    } else if (frame > begin && frame < end) {
+        const double a = 0.05 * (frame - begin);
+        pointer.send('m', cx + static_cast<int>(200.0 * std::cos(a)), cy + static_cast<int>(200.0 * std::sin(a)));
+    } else if (frame == end) {
+        pointer.send('r');
+    }
+}
+
+const int kWarmupFrames = 120;
+
+class AllocApp : public Application {
+public:
+    AllocApp(int frames, int wallpaper) : _frames(frames), _wallpaper(wallpaper) {}
+
+    void setContextAttributes() override
+    {
+        GLContextAttrs attrs = {8, 8, 8, 8, 24, 8, 0};
+        GLView::setGLContextAttrs(attrs);
+    }
+
+    bool launch() override
+    {
+        Director* director = Director::getInstance();
+        _view = GLViewImpl::create("Wallpaper", false);
+        if (!_view)
+            return false;
+        _view->setDesignResolutionSize(480.0f, 320.0f, ResolutionPolicy::FIXED_HEIGHT);
+        director->setOpenGLView(_view);
+        director->setAnimationInterval(1.0f / 60.0f);
+        if (_wallpaper >= 0) {
+            selectWallpaper(_wallpaper);
+        } else {
+            Scene* scene = Scene::create();
+            scene->addChild(ShaderNode::fromShaderFiles("", "Bench/Uniforms.fsh"));
+            director->runWithScene(scene);
+        }
+        director->setAfterDrawCallback([this] { step(); });
+        return true;
+    }
+
+    void enterBackground() override { Director::getInstance()->stopAnimation(); }
+    void enterForeground() override { Director::getInstance()->startAnimation(); }
+
+    int touchFrames = 0;   // counted frames that ended with the touch active
+    int pressedFrame = -1;
+    bool completed = false;
+
+private:
+    // Runs inside every frame, after drawing: counting starts at the end of one frame and stops
+    // at the end of the frame _frames later, so exactly _frames whole run-loop iterations count.
+    void step()
+    {
+        const int f = _frame++;
+        if (f < kWarmupFrames) {
+            drag(_view->getWindow(), f, 30, 90);  // a first drag, so that one-time growth is not mistaken for steady state
+        } else if (f == kWarmupFrames) {
+            bench::alloc::start();
+        } else if (f < kWarmupFrames + _frames) {
+            const int c = f - kWarmupFrames;
+            drag(_view->getWindow(), c, 50, _frames - 50);
+            if (_view->isTouchActive())
+                ++touchFrames;
+        } else {
+            bench::alloc::stop();
+            completed = true;
+            _view->end();
+        }
+    }
+
+    GLViewImpl* _view = nullptr;
+    int _frames;
+    int _wallpaper;
+    int _frame = 0;
+};
+
+// The same frames without the engine: the allocations that GLFW, Xlib and Mesa make on their own.
+bool runBare(int frames)
+{
+    bench::BareGL gl;
+    if (!gl.open(960, 640))
+        return false;
+    const unsigned int program =
+        gl.buildProgram(bench::readFile(FileUtils::getInstance()->fullPathForFilename("Bench/Uniforms.fsh")));
+    gl.createQuad();
+    using Clock = std::chrono::steady_clock;
+    const auto interval = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0f / 60.0f));
+    Clock::time_point nextFrame = Clock::now();
+    int frame = 0;
+    while (frame <= kWarmupFrames + frames) {
+        const Clock::time_point now = Clock::now();
+        if (now < nextFrame) {
+            platform::sleepUntil(nextFrame);
+            continue;
+        }
+        nextFrame += interval;
+        if (nextFrame <= now)
+            nextFrame = now + interval;
+        gl.drawQuad(program);
+        const int f = frame++;
+        if (f < kWarmupFrames)
+            drag(gl.window(), f, 30, 90);
+        else if (f == kWarmupFrames)
+            bench::alloc::start();
+        else if (f < kWarmupFrames + frames)
+            drag(gl.window(), f - kWarmupFrames, 50, frames - 50);
+        else
+            bench::alloc::stop();
+        gl.swap();
+        glfwPollEvents();
+    }
+    gl.deleteProgram(program);
+    gl.close();
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    int frames = 600;
+    int wallpaper = -1;
+    bool allStacks = false;
+    for (int i = 1; i < argc; ++i) {
+        if (!std::strcmp(argv[i], "--frames") && i + 1 < argc)
+            frames = std::atoi(argv[++i]);
+        else if (!std::strcmp(argv[i], "--wallpaper") && i + 1 < argc)
+            wallpaper = std::atoi(argv[++i]);
+        else if (!std::strcmp(argv[i], "--all-stacks"))
+            allStacks = true;
+    }
+    bench::printHeader("frame_alloc", "heap allocations per steady-state frame, pointer dragged, no resize", argc, argv);
+    std::printf("goal: 0 allocations per frame on the frame path (malloc, calloc, realloc, memalign, operator new)\n");
+
+    // The counter has to see an allocation it is shown, or a zero below means nothing.
+    bench::alloc::start();
+    void* volatile probe = std::malloc(24);
+    bench::alloc::stop();
+    std::free(probe);
+    const bool hookWorks = bench::alloc::mainThreadCount() == 1;
+    std::printf("counter check: one malloc seen as %zu\n", bench::alloc::mainThreadCount());
+    if (!hookWorks)
+        return 1;
+
+    if (!pointer.start()) {
+        std::printf("error: no pointer driver\n");
+        return 1;
+    }
+    bench::keepDisplayOpen();
+
+    AllocApp app(frames, wallpaper);
+    if (app.run() != 0 || !app.completed) {
+        std::printf("error: the run loop did not start (no display or GL?)\n");
+        return 1;
+    }
+    const size_t mainCount = bench::alloc::mainThreadCount();
+    const size_t otherCount = bench::alloc::otherThreadCount();
+    const bench::alloc::Origins engine = bench::alloc::origins();
+    std::printf("shader: %s\n", wallpaper >= 0 ? wallpaperShaderPath(wallpaper) : "Bench/Uniforms.fsh");
+    bench::printInfo("frames counted", frames, "");
+    bench::printInfo("frames with the pointer dragging", app.touchFrames, "");
+    bench::printInfo("engine loop: allocations, main thread", static_cast<double>(mainCount), "");
+    bench::printInfo("engine loop: allocations, driver threads", static_cast<double>(otherCount), "");
+    bench::printInfo("engine loop: library allocations per frame", static_cast<double>(engine.libraries) / frames, "");
+    const double perFrame = static_cast<double>(engine.ours) / frames;
+    bench::printResult("engine loop: our allocations per frame", perFrame, "", "0", engine.ours == 0);
+    bench::alloc::printStacks(allStacks);
+
+    if (!runBare(frames)) {
+        std::printf("error: the bare loop could not run\n");
+        return 1;
+    }
+    const bench::alloc::Origins bare = bench::alloc::origins();
+    bench::printInfo("bare loop: library allocations per frame", static_cast<double>(bare.libraries) / frames, "");
+    bench::printInfo("bare loop: our allocations per frame", static_cast<double>(bare.ours) / frames, "");
+    if (allStacks)
+        bench::alloc::printStacks(true);
+    if (!pointer.finish()) {
+        std::printf("error: the pointer driver failed (libXtst.so.6 missing?)\n");
+        return 1;
+    }
+    return 0;
+}
