@@ -1,0 +1,118 @@
+// CPU while the view is minimised: the Director is stopped, as the program's enterBackground
+// does on iconify, and the run loop goes on pacing to its deadlines and polling events.
+//
+//   minimised_cpu [--seconds S]
+//
+// The window is not iconified through the window system (under Xvfb there is no window manager
+// to do it); enterBackground() is called directly, which is all the iconify callback does.
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+
+#include <GLFW/glfw3.h>
+
+#include "2d/Scene.h"
+#include "BenchSupport.h"
+#include "base/Director.h"
+#include "base/Scheduler.h"
+#include "platform/Application.h"
+#include "platform/GLViewImpl.h"
+#include "wallpaper/ShaderNode.h"
+
+using namespace cocos2d;
+
+namespace {
+
+class MinimisedApp : public Application {
+public:
+    void setContextAttributes() override
+    {
+        GLContextAttrs attrs = {8, 8, 8, 8, 24, 8, 0};
+        GLView::setGLContextAttrs(attrs);
+    }
+
+    bool launch() override
+    {
+        Director* director = Director::getInstance();
+        view = GLViewImpl::create("Wallpaper", false);
+        if (!view)
+            return false;
+        view->setDesignResolutionSize(480.0f, 320.0f, ResolutionPolicy::FIXED_HEIGHT);
+        director->setOpenGLView(view);
+        director->setAnimationInterval(1.0f / 60.0f);
+        Scene* scene = Scene::create();
+        scene->addChild(ShaderNode::fromShaderFiles("", "Bench/Uniforms.fsh"));
+        director->runWithScene(scene);
+        // Half a second of drawing first, so that the driver is as warm as a real minimise finds it.
+        director->getScheduler()->schedule(
+            [this](float) {
+                enterBackground();
+                minimised = true;
+            },
+            this, 0.0f, 0, 0.5f, false, "minimise");
+        return true;
+    }
+
+    void enterBackground() override { Director::getInstance()->stopAnimation(); }
+    void enterForeground() override { Director::getInstance()->startAnimation(); }
+
+    GLViewImpl* view = nullptr;
+    std::atomic<bool> minimised{false};
+    std::atomic<unsigned int> framesBefore{0};
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    double seconds = 10.0;
+    for (int i = 1; i + 1 < argc; i += 2)
+        if (!std::strcmp(argv[i], "--seconds"))
+            seconds = std::atof(argv[i + 1]);
+
+    bench::keepDisplayOpen();
+    bench::printHeader("minimised_cpu", "run loop with the Director stopped, 960x640 view, 1/60 s deadlines", argc, argv);
+    std::printf("goal: <= 1%% of one core while minimised\n");
+
+    MinimisedApp app;
+    double cpu0 = 0, cpu1 = 0, host0 = 0, host1 = 0, wall = 0;
+    unsigned int framesAfter = 0;
+    // The watcher only reads the clocks and, at the end, raises the close flag, which GLFW
+    // allows from any thread; the empty event wakes a poll that might be waiting.
+    std::thread watcher([&] {
+        while (!app.minimised)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        const auto start = std::chrono::steady_clock::now();
+        // The frame that ran the minimise has finished by now: nothing more should be drawn.
+        app.framesBefore = Director::getInstance()->getTotalFrames();
+        cpu0 = bench::processCpuSeconds();
+        host0 = bench::wineHostCpuSeconds();
+        std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+        cpu1 = bench::processCpuSeconds();
+        host1 = bench::wineHostCpuSeconds();
+        wall = bench::secondsSince(start);
+        framesAfter = Director::getInstance()->getTotalFrames();
+        glfwSetWindowShouldClose(app.view->getWindow(), GLFW_TRUE);
+        glfwPostEmptyEvent();
+    });
+    const int rc = app.run();
+    if (rc != 0) {
+        std::printf("error: the run loop did not start (no display or GL?)\n");
+        std::_Exit(1);
+    }
+    watcher.join();
+
+    bench::printInfo("wall seconds minimised", wall, "s");
+    bench::printInfo("CPU seconds minimised", cpu1 - cpu0, "s");
+    bench::printInfo("frames drawn while minimised", framesAfter - app.framesBefore, "");
+    const double share = (cpu1 - cpu0) / wall * 100.0;
+    bench::printResult("CPU while minimised", share, "% core", "<= 1", share <= 1.0);
+    if (bench::underWine()) {
+        const double hostShare = (host1 - host0) / wall * 100.0;
+        bench::printResult("CPU while minimised (Linux process)", hostShare, "% core", "<= 1", hostShare <= 1.0);
+    }
+    return 0;
+}
