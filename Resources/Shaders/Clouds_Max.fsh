@@ -1,0 +1,213 @@
+// Clouds Max: golden hour over a calm sea. The sun sits low ahead, a broken layer of cumulus
+// stands against it with glowing rims, a veil of high cirrus catches the last light, and the
+// water carries the sun's path towards the viewer.
+// The cumulus are marched only through their slab, in whole dithered steps, with the 3D
+// octave used only where the stride resolves it; the cirrus is one flat layer, looked up once.
+#ifdef GL_ES
+precision mediump float;
+#endif
+
+uniform float iTime;
+uniform vec2 iMouse;
+uniform vec2 center;
+#ifdef GL_ES
+varying lowp vec4 v_position;
+#else
+varying vec4 v_position;
+#endif
+
+const float BASE = 1.0;      // cumulus base height (the eye is at 0.12 over the sea)
+const float TOP = 1.6;       // cumulus top height
+const float CIRRUS = 7.0;    // height of the cirrus veil
+const float FAR = 18.0;      // march no further along a ray than this
+const float NEAR = 2.2;      // no cumulus closer than this
+
+// Polynomial hash of four lattice ids: no sin(), which is slow on CPU rasterisers.
+vec4 hash4(vec4 n)
+{
+    vec4 q = fract(n * 0.1307 + 0.371);
+    q *= q + 23.17;
+    return fract(q * q * 2.0);
+}
+
+// 2D value noise, periodic in x with `period` cells (the wind blows along x). Corner ids stay
+// exact integers so that a corner shared by two cells hashes the same in both.
+float noise2(vec2 p, float period)
+{
+    vec2 i = floor(p);
+    vec2 f = p - i;
+    f = f * f * (3.0 - 2.0 * f);
+    float x0 = i.x - period * floor(i.x / period);
+    float x1 = x0 + 1.0 - period * step(period - 1.5, x0);
+    vec4 q = hash4(vec4(x0, x1, x0, x1) + (i.y * 57.0 + vec4(0.0, 0.0, 57.0, 57.0)));
+    vec2 r = mix(q.xz, q.yw, f.x);
+    return mix(r.x, r.y, f.y);
+}
+
+// 3D value noise, periodic in x with `period` cells.
+float noise3(vec3 p, float period)
+{
+    vec3 i = floor(p);
+    vec3 f = p - i;
+    f = f * f * (3.0 - 2.0 * f);
+    float x0 = i.x - period * floor(i.x / period);
+    float x1 = x0 + 1.0 - period * step(period - 1.5, x0);
+    vec4 n = vec4(x0, x1, x0, x1) + (i.y * 57.0 + i.z * 113.0 + vec4(0.0, 0.0, 57.0, 57.0));
+    vec4 q = mix(hash4(n), hash4(n + 113.0), f.z);
+    vec2 r = mix(q.xz, q.yw, f.x);
+    return mix(r.x, r.y, f.y);
+}
+
+// Wind offsets, each reduced to one lattice period before scaling so that they stay exact
+// after weeks of uptime and wrap without a jump.
+float windA;   // cumulus coverage, 64-cell period
+float windB;   // second coverage octave, 128-cell period
+float windC;   // 3D erosion, 128-cell period
+float windD;   // cirrus, 64-cell period
+
+// Cumulus coverage of the broad octave, shaped into the slab: flat bases, domed tops. The
+// bank thins out towards the eye, leaving the sky overhead clear for the cirrus.
+float broad(vec3 p)
+{
+    float c = noise2(p.xz * 1.25 + vec2(windA, 0.0), 64.0);
+    float h = (p.y - BASE) * (1.0 / (TOP - BASE));
+    return (c * 0.68 - 0.39) * 4.5 - h * h * 1.8 - max(0.1 - h, 0.0) * 9.0
+         - max(NEAR + 2.0 - p.z, 0.0) * 1.2;
+}
+
+vec3 sunDir;
+
+// Sky colour along a direction: violet overhead, rose in the middle, gold at the horizon
+// and a hot glow round the sun. Also used for what the sea reflects.
+vec3 skyColour(vec3 rd)
+{
+    float up = max(rd.y, 0.0);
+    float mu = max(dot(rd, sunDir), 0.0);
+    float g = sqrt(up);
+    vec3 sky = mix(vec3(1.0, 0.50, 0.20), vec3(0.58, 0.36, 0.50), clamp(g * 2.4, 0.0, 1.0));
+    sky = mix(sky, vec3(0.12, 0.15, 0.36), clamp(g * 1.5 - 0.5, 0.0, 1.0));
+    float m2 = mu * mu, m4 = m2 * m2, m16 = m4 * m4; m16 *= m16;
+    float m64 = m16 * m16; m64 *= m64;
+    // Wide warm halo, tighter glow, and the haze along the horizon towards the sun.
+    sky += vec3(0.50, 0.22, 0.06) * m4 * 0.5 + vec3(1.0, 0.55, 0.22) * m64 * 0.6;
+    sky += vec3(0.30, 0.12, 0.04) * m2 * (1.0 - clamp(up * 6.0, 0.0, 1.0));
+    return sky;
+}
+
+void main()
+{
+    // Design points are always 320 high, so this is height-normalised (no stretching at any
+    // aspect) and costs no division.
+    vec2 uv = (v_position.xy - center) * (1.0 / 320.0);
+    vec2 m = (iMouse - center) * (1.0 / 320.0);
+
+    windA = fract(iTime * (1.0 / 2600.0)) * 64.0;
+    windB = fract(iTime * (1.0 / 3100.0)) * 128.0;
+    windC = fract(iTime * (1.0 / 2100.0)) * 128.0;
+    windD = fract(iTime * (1.0 / 4000.0)) * 64.0;
+
+    // Eye just above the water, looking at the sun; the pointer turns the view a little.
+    float yaw = clamp(m.x, -0.9, 0.9) * 0.35;
+    float pitch = 0.19 + clamp(m.y, -0.5, 0.5) * 0.12;
+    vec3 rd = normalize(vec3(uv, 1.3));
+    // Small angles: short series instead of trigonometry, which is costly per pixel here.
+    float cp = 1.0 - pitch * pitch * 0.5, sp = pitch - pitch * pitch * pitch * (1.0 / 6.0);
+    rd = vec3(rd.x, rd.y * cp + rd.z * sp, rd.z * cp - rd.y * sp);
+    float cy = 1.0 - yaw * yaw * 0.5, sy = yaw - yaw * yaw * yaw * (1.0 / 6.0);
+    rd = vec3(rd.x * cy + rd.z * sy, rd.y, rd.z * cy - rd.x * sy);
+
+    sunDir = normalize(vec3(0.11, 0.06, 1.0));
+    float mu = dot(rd, sunDir);
+    // Stable per-pixel dither: a low-discrepancy ramp, finer-grained than white noise.
+    float dither = fract(dot(gl_FragCoord.xy, vec2(0.7548777, 0.5698403)));
+
+    vec3 col;
+    if (rd.y > 0.0) {
+        col = skyColour(rd);
+        // Sun disc, slightly flattened warm white.
+        col += vec3(1.0, 0.80, 0.55) * smoothstep(0.99955, 0.99975, mu) * 1.6;
+
+        // Cirrus: one flat layer of long, wind-combed streaks, lit gold near the sun.
+        float tc = CIRRUS / max(rd.y, 0.02);
+        vec2 cq = tc * rd.xz * vec2(0.13, 0.5) + vec2(windD, 3.0);
+        float ci = noise2(cq, 64.0) * 0.65 + noise2(cq * vec2(2.0, 3.0) + vec2(windD, 1.3), 128.0) * 0.35;
+        float veil = clamp((ci - 0.5) * 2.6, 0.0, 1.0) * clamp(1.4 - tc * 0.012, 0.0, 1.0);
+        float mcl = max(mu, 0.0);
+        float m8 = mcl * mcl; m8 *= m8; m8 *= m8;
+        vec3 cirrusCol = mix(vec3(0.95, 0.55, 0.48), vec3(1.0, 0.85, 0.55), m8);
+        col = mix(col, cirrusCol * (0.8 + 0.6 * m8), veil * 0.45);
+    } else {
+        // Calm sea: the sky mirrored with a Fresnel-like ramp, and the sun's glittering path.
+        vec3 rr = vec3(rd.x, -rd.y, rd.z);
+        float fres = 0.25 + 0.6 * (1.0 - clamp(-rd.y * 5.0, 0.0, 1.0));
+        col = skyColour(rr) * fres * vec3(0.85, 0.82, 0.9) + vec3(0.02, 0.03, 0.07);
+        // The path widens with depth; slow ripples break it up (phase bounded, no flicker).
+        float depth = -rd.y;
+        float across = (rd.x - sunDir.x * rd.z) / (depth * 1.6 + 0.02);
+        vec2 wq = vec2(rd.x * 3.0 / (depth + 0.01), 1.5 / (depth + 0.005)) * vec2(0.6, 0.12);
+        float ripple = noise2(wq + vec2(windC * 0.5, fract(iTime * (1.0 / 400.0)) * 32.0), 64.0);
+        float path = max(1.0 - across * across * 0.9, 0.0);
+        col += vec3(1.0, 0.62, 0.28) * path * path * (0.25 + ripple * ripple * 1.1) * (1.0 - depth * 2.0);
+    }
+
+    // Steep rays leave the slab before the bank begins: no march at all.
+    if (rd.y > 0.012 && rd.y * (NEAR + 2.0) < TOP) {
+        float inv = 1.0 / rd.y;
+        float t = max(BASE * inv, NEAR);
+        float tEnd = min(TOP * inv, FAR);
+        // Stride scales with the slab's length along the ray. Every stride is a whole number
+        // of steps, so samples stay on the per-pixel dithered grid and layers cannot line up.
+        float dt = clamp((tEnd - t) * 0.1, 0.05, 0.3);
+        t += dt * dither;
+        // The 3D octave only where the stride resolves it, which also drops it far away.
+        float ero = clamp(2.2 - dt * 8.0, 0.0, 1.0) * 0.7;
+
+        float trans = 1.0;
+        vec3 acc = vec3(0.0);
+        float s = max(mu, 0.0);
+        float s2 = s * s, s8 = s2 * s2; s8 *= s8;
+        float s32 = s8 * s8; s32 *= s32;
+        // Backlit: strong forward scattering gives the glowing rims, a broad term the rest.
+        float phase = 0.35 + 0.9 * s8 + 2.6 * s32;
+        vec3 sunCol = vec3(1.0, 0.58, 0.28) * 2.0;
+        float tHit = FAR;
+
+        for (int i = 0; i < 14; i++) {
+            if (t > tEnd || trans < 0.05) break;
+            vec3 p = t * rd;
+            float d = broad(p);
+            float stride = 1.0;
+            // The second coverage octave moves d by at most 0.72: skip it where that
+            // cannot reach a cloud.
+            if (d > -1.0) d += (noise2(p.xz * 2.5 + vec2(windB, 5.3), 128.0) - 0.5) * 1.44;
+            if (d > -0.3) {
+                if (ero > 0.0) d -= (noise3(p * 5.5 + vec3(windC, 0.0, 0.0), 128.0) - 0.45) * ero;
+                if (d > 0.0) {
+                    float dens = min(d * 1.8, 1.0) * 7.0;
+                    tHit = min(tHit, t);
+                    // One sample towards the sun stands in for the self-shadow: thin edges
+                    // glow, thick cores go dusky violet.
+                    float toward = max(broad(p + sunDir * 0.2), 0.0);
+                    float light = 1.0 / (1.0 + toward * 7.0 + min(d, 1.0) * 2.0);
+                    float h = clamp((p.y - BASE) * (1.0 / (TOP - BASE)), 0.0, 1.0);
+                    vec3 amb = mix(vec3(0.13, 0.10, 0.19), vec3(0.45, 0.29, 0.38), h);
+                    vec3 c = amb + sunCol * light * phase;
+                    float a = 1.0 - 1.0 / (1.0 + dens * dt);
+                    acc += trans * a * c;
+                    trans *= 1.0 - a;
+                }
+            } else {
+                stride = min(floor(-d * 3.0) + 1.0, 4.0);   // clear air: skip further
+            }
+            t += dt * stride;
+        }
+        // Far clouds sink into the golden haze of the horizon.
+        float fog = 1.0 - 1.0 / (1.0 + tHit * tHit * 0.008);
+        vec3 haze = vec3(1.0, 0.62, 0.36) + vec3(0.5, 0.3, 0.1) * s8;
+        vec3 cloud = mix(acc, haze * (1.0 - trans), fog);
+        col = col * trans + cloud;
+    }
+
+    col += (dither - 0.5) * (1.0 / 255.0);
+    gl_FragColor = vec4(clamp(col, 0.0, 1.0), 1.0);
+}
