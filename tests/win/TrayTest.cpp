@@ -5,11 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
+#include <future>
 #include <memory>
 #include <optional>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "FakeShell.h"
@@ -124,6 +127,39 @@ TEST_F(Tray, HookIgnoresCodesOtherThanAction) {
     MenuDriver driver(dismissMenu());
     trayHookProc(-1, 0, reinterpret_cast<LPARAM>(&call));
     EXPECT_FALSE(driver.finish().seen);
+}
+
+// The hook belongs to the view's thread, not to whichever thread made the
+// embedder, and to no other thread.
+TEST(TrayHookThread, FollowsTheViewsThread) {
+    std::promise<HWND> viewMade;
+    std::promise<void> sendNow;
+    std::atomic<bool> seenOnViewThread{false};
+    std::thread viewThread([&] {
+        TestView view;
+        viewMade.set_value(view.window());
+        sendNow.get_future().wait();
+        // Wine caches which hooks a thread has and refreshes the cache when
+        // the thread takes a message from the server; the program installs
+        // its hook from the view's own thread and never meets this.
+        MSG msg;
+        PostMessageW(view.window(), WM_NULL, 0, 0);
+        PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE);
+        MenuDriver driver(dismissMenu());
+        SendMessageW(view.window(), kTrayCallback, 0, WM_RBUTTONUP);
+        seenOnViewThread = driver.finish().seen;
+    });
+    DesktopEmbedder embedder(viewMade.get_future().get());
+
+    TestView here;
+    MenuDriver driver(dismissMenu());
+    SendMessageW(here.window(), kTrayCallback, 0, WM_RBUTTONUP);
+    EXPECT_FALSE(driver.finish().seen) << "the hook reaches the embedder's thread";
+
+    sendNow.set_value();
+    viewThread.join();
+    EXPECT_TRUE(seenOnViewThread) << "no hook on the view's thread";
+    removeTrayHook();
 }
 
 // --- the menu ----------------------------------------------------------------
