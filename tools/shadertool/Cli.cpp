@@ -1,0 +1,386 @@
+#include "shadertool/Cli.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "shadertool/Cost.h"
+#include "shadertool/OffscreenView.h"
+#include "shadertool/Png.h"
+#include "shadertool/ShaderBuild.h"
+#include "shadertool/Stage.h"
+#include "shadertool/Watch.h"
+#include "wallpaper/ShaderNode.h"
+
+namespace shadertool {
+
+namespace {
+
+const char* const kOverview =
+    "nimbo-shader: check, draw, time and preview Nimbo wallpaper shaders, built exactly as the\n"
+    "wallpaper builds them (the file's text unchanged, GLSL 1.10, the built-in vertex program).\n"
+    "\n"
+    "usage: nimbo-shader VERB [ARGS...]\n"
+    "  check FILE...                    build each file; print the driver's messages as FILE:LINE:COL,\n"
+    "                                   the active inputs and every input declared with a wrong type\n"
+    "  render FILE --size WxH --time T [--mouse X,Y] --out PICTURE.png\n"
+    "                                   draw one frame as the wallpaper would and write it as a PNG\n"
+    "  bench FILE --size WxH [--frames N]\n"
+    "                                   median frame time and its ratio to a solid colour, same run\n"
+    "  watch FILE [--size WxH]          preview window; rebuilds the shader whenever the file is saved\n"
+    "  help [VERB], VERB --help         this text, or a verb's own\n"
+    "\n"
+    "exit status: 0 ok, 1 a shader problem (does not build, or an input has a wrong type),\n"
+    "             2 a usage error or a file that cannot be read (missing, a directory, ...)\n"
+    "\n"
+    "Offscreen verbs (check, render, bench) draw into a framebuffer of their own. On Linux they use\n"
+    "Mesa's surfaceless EGL when DISPLAY is unset and a hidden GLFW window when it is set;\n"
+    "NIMBO_SHADER_GL=egl or NIMBO_SHADER_GL=glfw chooses. On Windows: a hidden GLFW window.\n";
+
+const char* const kCheckHelp =
+    "usage: nimbo-shader check FILE...\n"
+    "\n"
+    "Builds each file as the wallpaper does: reads it, cuts the text at its first NUL byte, and\n"
+    "compiles it unchanged (no version line: GLSL 1.10) with the built-in vertex program in a\n"
+    "compatibility context, then links. Prints, one line each:\n"
+    "  FILE:LINE:COL: error: MESSAGE     the driver's compile and link messages\n"
+    "  FILE:LINE:COL: warning: ...       an input that gets fewer components than it declares, iChannel0\n"
+    "                                    in use, a uniform that is not one of the inputs (all read 0)\n"
+    "  FILE:LINE:COL: error: ...         an input cut short (a float iResolution) or not made of floats\n"
+    "  FILE: active inputs: iTime (float), ...\n"
+    "  FILE: ok | FILE: FAILED (N errors)\n"
+    "The inputs and what the wallpaper writes: iResolution, iMouse, center, u_screenSize vec2;\n"
+    "iTime float; u_SinTime, u_CosTime vec4; u_MVPMatrix mat4; iChannel0 nothing.\n"
+    "\n"
+    "exit status: 0 every file builds with no input error, 1 some shader problem, 2 a file could not\n"
+    "be read (missing, a directory, no permission).\n";
+
+const char* const kRenderHelp =
+    "usage: nimbo-shader render FILE --size WxH --time T [--mouse X,Y] --out PICTURE.png\n"
+    "\n"
+    "Draws one frame as the wallpaper would on a WxH screen (default 1920x1080): the 480 x 320\n"
+    "fixed-height design resolution, the wallpaper's own node and uniforms, its clock at T seconds\n"
+    "(default 0) and, with --mouse, a click at X,Y in design points (origin lower-left; the design\n"
+    "height is 320, the width ceil(W * 320 / H)); without it iMouse is the view's centre.\n"
+    "Writes the RGBA frame as a PNG. Prints the shader's problems first, as check does.\n"
+    "\n"
+    "exit status: 0 written, 1 the shader does not build (nothing written) or has an input error\n"
+    "(written anyway), 2 usage error, unreadable file, or the PNG could not be written.\n";
+
+const char* const kBenchHelp =
+    "usage: nimbo-shader bench FILE --size WxH [--frames N]\n"
+    "\n"
+    "Times FILE and a solid-colour shader at the same size in one run, in alternating blocks of\n"
+    "frames through the wallpaper's own frame (Director, node, uniforms), each frame ended with\n"
+    "glFinish; prints both medians of N frames (default 60) and their ratio. Budgets are quoted\n"
+    "as that ratio at 1920x1080 on llvmpipe with two threads:\n"
+    "  LP_NUM_THREADS=2 taskset -c 0,1 nimbo-shader bench FILE --size 1920x1080\n"
+    "The machine's load shows in the figures: run it two or three times.\n"
+    "\n"
+    "exit status: 0 measured, 1 the shader does not build, 2 usage or file error.\n";
+
+const char* const kWatchHelp =
+    "usage: nimbo-shader watch FILE [--size WxH]\n"
+    "       test hooks: [--frames N] [--exit-after-rebuilds N] [--snapshot PICTURE.png]\n"
+    "\n"
+    "Opens a resizable preview window (default 960x640) that draws the shader live as the\n"
+    "wallpaper does (the real clock, a left-button drag moves iMouse) and checks the file's content\n"
+    "every 250 ms. On each change it rebuilds: the errors go to the terminal as check prints them;\n"
+    "a broken save leaves the last good program on screen. One status line per build:\n"
+    "  built ok | build failed | rebuilt ok | rebuild failed, keeping last good program |\n"
+    "  rebuild failed, nothing good to keep\n"
+    "--frames N stops after N frames, --exit-after-rebuilds N after N rebuilds, and --snapshot\n"
+    "writes the first frame after each build to PICTURE.png before its status line is printed.\n"
+    "\n"
+    "exit status: 0 the last build was good, 1 it was not, 2 usage error, unreadable file, no window.\n";
+
+const char* helpFor(const std::string& verb)
+{
+    if (verb == "check")
+        return kCheckHelp;
+    if (verb == "render")
+        return kRenderHelp;
+    if (verb == "bench")
+        return kBenchHelp;
+    if (verb == "watch")
+        return kWatchHelp;
+    return nullptr;
+}
+
+int usageError(const std::string& verb, const std::string& message)
+{
+    std::fprintf(stderr, "nimbo-shader%s%s: %s\n", verb.empty() ? "" : " ", verb.c_str(), message.c_str());
+    std::fprintf(stderr, "see: nimbo-shader %s--help\n", verb.empty() ? "" : (verb + " ").c_str());
+    return kExitUsage;
+}
+
+bool parseSize(const std::string& text, int& width, int& height)
+{
+    char x = 0;
+    char rest = 0;
+    if (std::sscanf(text.c_str(), "%d%c%d%c", &width, &x, &height, &rest) != 3 || (x != 'x' && x != 'X'))
+        return false;
+    return width >= 1 && height >= 1 && width <= OffscreenView::kMaxSide && height <= OffscreenView::kMaxSide;
+}
+
+bool parseNumber(const std::string& text, double& value)
+{
+    char* end = nullptr;
+    value = std::strtod(text.c_str(), &end);
+    return !text.empty() && end && *end == '\0' && value == value;
+}
+
+bool parseCount(const std::string& text, long& value)
+{
+    char* end = nullptr;
+    value = std::strtol(text.c_str(), &end, 10);
+    return !text.empty() && end && *end == '\0' && value >= 0;
+}
+
+bool parsePoint(const std::string& text, cocos2d::Vec2& point)
+{
+    const std::size_t comma = text.find(',');
+    double x = 0.0, y = 0.0;
+    if (comma == std::string::npos || !parseNumber(text.substr(0, comma), x) || !parseNumber(text.substr(comma + 1), y))
+        return false;
+    point = cocos2d::Vec2(static_cast<float>(x), static_cast<float>(y));
+    return true;
+}
+
+// A verb's arguments: positional ones, and "--name value" options from an allowed list.
+struct Arguments {
+    std::vector<std::string> positional;
+    std::vector<std::pair<std::string, std::string>> options;
+    bool help = false;
+
+    const std::string* option(const std::string& name) const
+    {
+        for (const auto& o : options)
+            if (o.first == name)
+                return &o.second;
+        return nullptr;
+    }
+};
+
+bool parseArguments(const std::string& verb, int argc, char** argv, const std::vector<std::string>& allowed,
+                    Arguments& out, int& error)
+{
+    for (int i = 0; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--help" || arg == "-h") {
+            out.help = true;
+            continue;
+        }
+        if (arg.size() > 2 && arg.compare(0, 2, "--") == 0) {
+            bool known = false;
+            for (const std::string& name : allowed)
+                known = known || name == arg;
+            if (!known) {
+                error = usageError(verb, "unknown option " + arg);
+                return false;
+            }
+            if (i + 1 >= argc) {
+                error = usageError(verb, arg + " needs a value");
+                return false;
+            }
+            out.options.emplace_back(arg, argv[++i]);
+            continue;
+        }
+        out.positional.push_back(arg);
+    }
+    return true;
+}
+
+// A stage on an offscreen view of the given size; prints why when there is none.
+OffscreenView* openView(int width, int height)
+{
+    std::string error;
+    OffscreenView* view = OffscreenView::create(width, height, error);
+    if (!view)
+        std::fprintf(stderr, "nimbo-shader: %s\n", error.c_str());
+    return view;
+}
+
+// For render and bench: the problems only, not the inputs and verdict lines of check.
+void printProblems(const BuildReport& report)
+{
+    if (!report.ok() || report.count(Severity::Warning) > 0 || report.count(Severity::Note) > 0) {
+        printReport(report, stdout);
+    }
+}
+
+int runCheck(const Arguments& args)
+{
+    if (args.positional.empty())
+        return usageError("check", "no shader file given");
+    OffscreenView* view = openView(64, 64);
+    if (!view)
+        return kExitUsage;
+    Stage stage(view);
+    std::vector<BuildReport> reports;
+    for (const std::string& file : args.positional) {
+        reports.push_back(buildShaderFile(file));
+        printReport(reports.back(), stdout);
+        reports.back().node.reset();
+    }
+    std::vector<const BuildReport*> all;
+    for (const BuildReport& report : reports)
+        all.push_back(&report);
+    return exitCodeFor(all);
+}
+
+int runRender(const Arguments& args)
+{
+    if (args.positional.size() != 1)
+        return usageError("render", "give exactly one shader file");
+    int width = 1920, height = 1080;
+    double time = 0.0;
+    cocos2d::Vec2 mouse;
+    const std::string* out = args.option("--out");
+    if (!out || out->empty())
+        return usageError("render", "--out PICTURE.png is required");
+    if (const std::string* size = args.option("--size"); size && !parseSize(*size, width, height))
+        return usageError("render", "--size wants WxH, e.g. 1920x1080 (1 to 16384 a side)");
+    if (const std::string* t = args.option("--time"); t && (!parseNumber(*t, time) || time < 0.0))
+        return usageError("render", "--time wants seconds, 0 or more");
+    const std::string* mouseText = args.option("--mouse");
+    if (mouseText && !parsePoint(*mouseText, mouse))
+        return usageError("render", "--mouse wants X,Y in design points, e.g. 240,160");
+
+    OffscreenView* view = openView(width, height);
+    if (!view)
+        return kExitUsage;
+    Stage stage(view);
+    BuildReport report = buildShaderFile(args.positional[0]);
+    printProblems(report);
+    if (report.outcome == BuildReport::Outcome::FileError)
+        return kExitUsage;
+    if (report.outcome != BuildReport::Outcome::Built)
+        return kExitShaderProblem;
+
+    ShaderNode* node = report.node.get();
+    stage.show(node);
+    stage.frame();  // the node enters the stage and takes the pointer from here on
+    Stage::advance(node, time);
+    if (mouseText)
+        stage.click(mouse);
+    std::vector<unsigned char> pixels;
+    stage.setAfterDraw([&] { pixels = view->readPixels(); });
+    stage.frame();
+    stage.setAfterDraw(nullptr);
+
+    if (!writePng(*out, width, height, pixels)) {
+        std::fprintf(stderr, "nimbo-shader render: cannot write %s\n", out->c_str());
+        return kExitUsage;
+    }
+    const cocos2d::Size design = view->getDesignResolutionSize();
+    const cocos2d::Vec2 pointer = mouseText ? mouse : node->getViewCentre();
+    std::printf("wrote %s (%dx%d, design %gx%g, iTime %g, iMouse %g,%g)\n", out->c_str(), width, height,
+                static_cast<double>(design.width), static_cast<double>(design.height),
+                static_cast<double>(node->getElapsed()), static_cast<double>(pointer.x),
+                static_cast<double>(pointer.y));
+    return report.ok() ? kExitOk : kExitShaderProblem;
+}
+
+int runBench(const Arguments& args)
+{
+    if (args.positional.size() != 1)
+        return usageError("bench", "give exactly one shader file");
+    int width = 1920, height = 1080;
+    long frames = 60;
+    if (const std::string* size = args.option("--size"); size && !parseSize(*size, width, height))
+        return usageError("bench", "--size wants WxH, e.g. 1920x1080 (1 to 16384 a side)");
+    if (const std::string* n = args.option("--frames"); n && (!parseCount(*n, frames) || frames < 1 || frames > 100000))
+        return usageError("bench", "--frames wants a count from 1 to 100000");
+
+    OffscreenView* view = openView(width, height);
+    if (!view)
+        return kExitUsage;
+    Stage stage(view);
+    BuildReport report = buildShaderFile(args.positional[0]);
+    printProblems(report);
+    if (report.outcome == BuildReport::Outcome::FileError)
+        return kExitUsage;
+    if (report.outcome != BuildReport::Outcome::Built)
+        return kExitShaderProblem;
+    BuildReport solid = buildSolidColour();
+    if (solid.outcome != BuildReport::Outcome::Built) {
+        printReport(solid, stderr);
+        return kExitUsage;
+    }
+
+    const Cost cost = measureCost(stage, report.node.get(), solid.node.get(), static_cast<int>(frames));
+    std::printf("%s %dx%d: %.3f ms a frame, solid colour %.3f ms, ratio %.2f (medians of %d frames each)\n",
+                report.file.c_str(), width, height, cost.shaderMs, cost.solidMs, cost.ratio(), cost.frames);
+    return kExitOk;
+}
+
+int runWatchVerb(const Arguments& args)
+{
+    if (args.positional.size() != 1)
+        return usageError("watch", "give exactly one shader file");
+    WatchOptions options;
+    options.file = args.positional[0];
+    if (const std::string* size = args.option("--size"); size && !parseSize(*size, options.width, options.height))
+        return usageError("watch", "--size wants WxH, e.g. 960x640");
+    long n = 0;
+    if (const std::string* frames = args.option("--frames")) {
+        if (!parseCount(*frames, n))
+            return usageError("watch", "--frames wants a count");
+        options.maxFrames = n;
+    }
+    if (const std::string* rebuilds = args.option("--exit-after-rebuilds")) {
+        if (!parseCount(*rebuilds, n) || n > 1000000)
+            return usageError("watch", "--exit-after-rebuilds wants a count");
+        options.exitAfterRebuilds = static_cast<int>(n);
+    }
+    if (const std::string* snapshot = args.option("--snapshot"))
+        options.snapshot = *snapshot;
+    return runWatch(options);
+}
+
+} // namespace
+
+int runCli(int argc, char** argv)
+{
+    if (argc < 2)
+        return usageError("", "no verb given (check, render, bench, watch, help)");
+    const std::string verb = argv[1];
+    if (verb == "help" || verb == "--help" || verb == "-h") {
+        const char* text = argc > 2 ? helpFor(argv[2]) : nullptr;
+        if (argc > 2 && !text)
+            return usageError("", std::string("no verb called ") + argv[2]);
+        std::fputs(text ? text : kOverview, stdout);
+        return kExitOk;
+    }
+
+    struct Verb {
+        const char* name;
+        std::vector<std::string> options;
+        int (*run)(const Arguments&);
+    };
+    const Verb verbs[] = {
+        {"check", {}, runCheck},
+        {"render", {"--size", "--time", "--mouse", "--out"}, runRender},
+        {"bench", {"--size", "--frames"}, runBench},
+        {"watch", {"--size", "--frames", "--exit-after-rebuilds", "--snapshot"}, runWatchVerb},
+    };
+    for (const Verb& v : verbs) {
+        if (verb != v.name)
+            continue;
+        Arguments args;
+        int error = kExitUsage;
+        if (!parseArguments(verb, argc - 2, argv + 2, v.options, args, error))
+            return error;
+        if (args.help) {
+            std::fputs(helpFor(verb), stdout);
+            return kExitOk;
+        }
+        return v.run(args);
+    }
+    return usageError("", "unknown verb " + verb + " (check, render, bench, watch, help)");
+}
+
+} // namespace shadertool

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <string>
+
+#include "shadertool/ShaderBuild.h"
+
+namespace shadertool {
+
+class Stage;
+
+// Frame times of a shader and of a solid-colour shader drawn side by side on one stage, in
+// alternating blocks, each frame ended by glFinish.
+struct Cost {
+    double shaderMs = 0.0;  // median
+    double solidMs = 0.0;   // median
+    int frames = 0;         // timed frames of each
+    double ratio() const { return solidMs > 0.0 ? shaderMs / solidMs : 0.0; }
+};
+
+// The solid-colour reference, built like any wallpaper from a file of its own (written to the
+// temporary folder and removed again).
+BuildReport buildSolidColour();
+
+// Both nodes must have built and be in no scene yet. frames timed frames of each; the clock starts at startTime and moves
+// 1/60 s a frame, as the wallpaper's does at 60 fps.
+Cost measureCost(Stage& stage, ShaderNode* shader, ShaderNode* solid, int frames, double startTime = 10.0);
+
+} // namespace shadertool

@@ -1,0 +1,260 @@
+#include "shadertool/ShaderBuild.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/FileUtils.h"
+#include "renderer/backend/BuiltinShaders.h"
+#include "renderer/backend/GL.h"
+#include "renderer/backend/ProgramGL.h"
+#include "renderer/backend/ProgramState.h"
+#include "shadertool/ToolGL.h"
+#include "wallpaper/ShaderNode.h"
+
+namespace shadertool {
+
+NodeRef::NodeRef(ShaderNode* node) : _node(node)
+{
+    if (_node)
+        _node->retain();
+}
+
+NodeRef& NodeRef::operator=(NodeRef&& other) noexcept
+{
+    if (this != &other) {
+        reset();
+        _node = other._node;
+        other._node = nullptr;
+    }
+    return *this;
+}
+
+NodeRef::~NodeRef()
+{
+    reset();
+}
+
+void NodeRef::reset()
+{
+    if (_node) {
+        _node->release();
+        _node = nullptr;
+    }
+}
+
+int BuildReport::count(Severity severity) const
+{
+    int n = 0;
+    for (const Diagnostic& d : diagnostics)
+        n += d.severity == severity ? 1 : 0;
+    return n;
+}
+
+namespace {
+
+struct StageLog {
+    bool compiled = false;
+    std::string log;
+};
+
+// The engine reads no logs (a broken wallpaper stays silent), so the same texts are compiled once
+// more here for the driver's messages.
+StageLog compileForLog(GLenum stage, const std::string& source, GLuint& shader)
+{
+    StageLog result;
+    shader = cocos2d::gl::CreateShader(stage);
+    const GLchar* text = source.c_str();
+    const GLint length = static_cast<GLint>(source.size());
+    cocos2d::gl::ShaderSource(shader, 1, &text, &length);
+    cocos2d::gl::CompileShader(shader);
+    GLint status = GL_FALSE, logLength = 0;
+    cocos2d::gl::GetShaderiv(shader, GL_COMPILE_STATUS, &status);
+    cocos2d::gl::GetShaderiv(shader, GL_INFO_LOG_LENGTH, &logLength);
+    result.compiled = status == GL_TRUE;
+    if (logLength > 1) {
+        std::string log(static_cast<std::size_t>(logLength), '\0');
+        GLsizei written = 0;
+        toolgl::GetShaderInfoLog(shader, logLength, &written, &log[0]);
+        log.resize(static_cast<std::size_t>(written > 0 ? written : 0));
+        result.log = log;
+    }
+    return result;
+}
+
+std::string linkLog(GLuint vertex, GLuint fragment)
+{
+    const GLuint program = cocos2d::gl::CreateProgram();
+    cocos2d::gl::AttachShader(program, vertex);
+    cocos2d::gl::AttachShader(program, fragment);
+    cocos2d::gl::LinkProgram(program);
+    GLint logLength = 0;
+    cocos2d::gl::GetProgramiv(program, GL_INFO_LOG_LENGTH, &logLength);
+    std::string log;
+    if (logLength > 1) {
+        log.assign(static_cast<std::size_t>(logLength), '\0');
+        GLsizei written = 0;
+        toolgl::GetProgramInfoLog(program, logLength, &written, &log[0]);
+        log.resize(static_cast<std::size_t>(written > 0 ? written : 0));
+    }
+    cocos2d::gl::DeleteProgram(program);
+    return log;
+}
+
+Diagnostic fileError(const std::string& file, const std::string& message)
+{
+    Diagnostic d;
+    d.file = file;
+    d.severity = Severity::Error;
+    d.message = message;
+    return d;
+}
+
+// 1-based line of a byte offset.
+int lineAt(const std::string& text, std::size_t offset)
+{
+    int line = 1;
+    for (std::size_t i = 0; i < offset && i < text.size(); ++i)
+        line += text[i] == '\n' ? 1 : 0;
+    return line;
+}
+
+} // namespace
+
+BuildReport buildShaderFile(const std::string& path)
+{
+    BuildReport report;
+    report.file = path;
+
+    struct stat info;
+    if (path.empty() || stat(path.c_str(), &info) != 0) {
+        report.diagnostics.push_back(fileError(path, std::string("cannot read: ") + std::strerror(errno ? errno : ENOENT)));
+        return report;
+    }
+    if (S_ISDIR(info.st_mode)) {
+        report.diagnostics.push_back(fileError(path, "is a directory, not a shader file"));
+        return report;
+    }
+    if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
+        std::fclose(f);
+    } else {
+        report.diagnostics.push_back(fileError(path, std::string("cannot read: ") + std::strerror(errno)));
+        return report;
+    }
+
+    // Names as given, not under the resource root: with an empty root the engine's lookup takes
+    // the path itself.
+    cocos2d::FileUtils* files = cocos2d::FileUtils::getInstance();
+    files->setDefaultResourceRootPath("");
+    const std::string fullPath = files->fullPathForFilename(path);
+    if (fullPath.empty()) {
+        report.diagnostics.push_back(fileError(path, "the wallpaper's file lookup does not find this path"));
+        return report;
+    }
+    const std::string raw = files->getStringFromFile(fullPath);
+
+    ShaderNode* node = ShaderNode::fromShaderFiles("", path);
+    cocos2d::backend::ProgramState* state = node ? node->getProgramState() : nullptr;
+    auto* program = state ? dynamic_cast<cocos2d::backend::ProgramGL*>(state->getProgram()) : nullptr;
+    if (!program) {
+        report.diagnostics.push_back(fileError(path, "out of memory building the node"));
+        return report;
+    }
+    report.text = program->getFragmentShader();
+    const bool built = program->getHandle() != 0;
+
+    if (raw.size() >= 3 && std::memcmp(raw.data(), "\xEF\xBB\xBF", 3) == 0) {
+        Diagnostic d{path, 1, 1, Severity::Note,
+                     "the file starts with a UTF-8 byte-order mark, which the driver gets as text: save it without one"};
+        report.diagnostics.push_back(d);
+    }
+    if (report.text.size() < raw.size()) {
+        Diagnostic d{path, lineAt(raw, report.text.size()), 0, Severity::Warning,
+                     "the text ends at a NUL byte here: the driver gets nothing after it"};
+        report.diagnostics.push_back(d);
+    }
+
+    GLuint vertexShader = 0, fragmentShader = 0;
+    const StageLog vertex = compileForLog(GL_VERTEX_SHADER, program->getVertexShader(), vertexShader);
+    const StageLog fragment = compileForLog(GL_FRAGMENT_SHADER, report.text, fragmentShader);
+    for (Diagnostic d : parseDriverLog(path, std::string(), vertex.log)) {
+        d.line = d.column = 0;
+        d.message = "built-in vertex program: " + d.message;
+        report.diagnostics.push_back(d);
+    }
+    for (const Diagnostic& d : parseDriverLog(path, report.text, fragment.log))
+        report.diagnostics.push_back(d);
+    bool linkFailedInEngine = false;
+    if (vertex.compiled && fragment.compiled) {
+        for (const Diagnostic& d : parseDriverLog(path, report.text, linkLog(vertexShader, fragmentShader)))
+            report.diagnostics.push_back(d);
+        linkFailedInEngine = !built;
+    }
+    cocos2d::gl::DeleteShader(vertexShader);
+    cocos2d::gl::DeleteShader(fragmentShader);
+    // The engine's one message has no line feed of its own; end it so that ours start a line.
+    if (linkFailedInEngine) {
+        std::fputc('\n', stdout);
+        std::fflush(stdout);
+    }
+
+    if (!built) {
+        report.outcome = BuildReport::Outcome::ShaderError;
+        if (report.count(Severity::Error) == 0) {
+            report.diagnostics.push_back(fileError(
+                path, fragment.compiled ? "does not link with the built-in vertex program (the driver gave no reason)"
+                                        : "does not compile (the driver gave no reason)"));
+        }
+        return report;
+    }
+
+    report.outcome = BuildReport::Outcome::Built;
+    for (const auto& uniform : program->getActiveUniforms())
+        report.uniforms.push_back({uniform.first, uniform.second.glType, uniform.second.count});
+    for (const Diagnostic& d : checkInputs(path, report.text, report.uniforms)) {
+        report.inputError = report.inputError || d.severity == Severity::Error;
+        report.diagnostics.push_back(d);
+    }
+    report.node = NodeRef(node);
+    return report;
+}
+
+void printReport(const BuildReport& report, std::FILE* out)
+{
+    for (const Diagnostic& d : report.diagnostics)
+        std::fprintf(out, "%s\n", formatDiagnostic(d).c_str());
+    if (report.outcome == BuildReport::Outcome::FileError) {
+        std::fflush(out);
+        return;
+    }
+    if (report.outcome == BuildReport::Outcome::Built) {
+        std::string inputs;
+        for (const std::string& input : activeInputs(report.uniforms))
+            inputs += (inputs.empty() ? "" : ", ") + input;
+        std::fprintf(out, "%s: active inputs: %s\n", report.file.c_str(), inputs.empty() ? "none" : inputs.c_str());
+    }
+    const int errors = report.count(Severity::Error), warnings = report.count(Severity::Warning);
+    std::string counts;
+    if (errors > 0)
+        counts += std::to_string(errors) + (errors == 1 ? " error" : " errors");
+    if (warnings > 0)
+        counts += (counts.empty() ? "" : ", ") + std::to_string(warnings) + (warnings == 1 ? " warning" : " warnings");
+    std::fprintf(out, "%s: %s%s\n", report.file.c_str(), report.ok() ? "ok" : "FAILED",
+                 counts.empty() ? "" : (" (" + counts + ")").c_str());
+    std::fflush(out);
+}
+
+int exitCodeFor(const std::vector<const BuildReport*>& reports)
+{
+    int code = 0;
+    for (const BuildReport* report : reports) {
+        if (report->outcome == BuildReport::Outcome::FileError)
+            return 2;
+        if (!report->ok())
+            code = 1;
+    }
+    return code;
+}
+
+} // namespace shadertool

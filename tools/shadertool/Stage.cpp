@@ -1,0 +1,69 @@
+#include "shadertool/Stage.h"
+
+#include "2d/Scene.h"
+#include "base/Director.h"
+#include "platform/GLView.h"
+#include "wallpaper/ShaderNode.h"
+
+namespace shadertool {
+
+Stage::Stage(cocos2d::GLView* view) : _view(view), _director(cocos2d::Director::getInstance())
+{
+    _view->setDesignResolutionSize(kDesignWidth, kDesignHeight, cocos2d::ResolutionPolicy::FIXED_HEIGHT);
+    _director->setOpenGLView(_view);
+    _director->setAnimationInterval(1.0f / 60.0f);
+}
+
+Stage::~Stage()
+{
+    _director->setAfterDrawCallback(nullptr);
+    _director->end();
+    _director->mainLoop();
+}
+
+void Stage::show(ShaderNode* node)
+{
+    cocos2d::Scene* scene = cocos2d::Scene::create();
+    scene->addChild(node);
+    showScene(scene);
+}
+
+void Stage::showScene(cocos2d::Scene* scene)
+{
+    _director->replaceScene(scene);
+}
+
+void Stage::frame()
+{
+    _director->setNextDeltaTimeZero(true);
+    _director->mainLoop();
+}
+
+void Stage::advance(ShaderNode* node, double seconds)
+{
+    // update() takes a float step; big jumps go in float-sized pieces so the double clock stays exact.
+    while (seconds > 0.0) {
+        const float step = static_cast<float>(seconds);
+        node->update(step);
+        seconds -= static_cast<double>(step);
+        if (step == 0.0f)
+            break;
+    }
+}
+
+void Stage::click(const cocos2d::Vec2& point)
+{
+    // The inverse of GLView::frameToDesign: frame pixels, origin top-left.
+    const cocos2d::Rect& viewport = _view->getViewPortRect();
+    const float x = point.x * _view->getScaleX() + viewport.x;
+    const float y = _view->getFrameSize().height - viewport.y - point.y * _view->getScaleY();
+    _view->handleTouchBegin(x, y);
+    _view->handleTouchEnd(x, y);
+}
+
+void Stage::setAfterDraw(std::function<void()> callback)
+{
+    _director->setAfterDrawCallback(std::move(callback));
+}
+
+} // namespace shadertool

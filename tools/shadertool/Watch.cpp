@@ -1,0 +1,163 @@
+#include "shadertool/Watch.h"
+
+#include <GLFW/glfw3.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "base/Director.h"
+#include "platform/GLViewImpl.h"
+#include "renderer/backend/GL.h"
+#include "shadertool/Png.h"
+#include "shadertool/ShaderBuild.h"
+#include "shadertool/Stage.h"
+#include "shadertool/ToolGL.h"
+#include "wallpaper/ShaderNode.h"
+
+namespace shadertool {
+
+namespace {
+
+constexpr auto kPollInterval = std::chrono::milliseconds(250);
+
+// The file's bytes, or false when it cannot be read right now (an editor may be replacing it).
+bool readContent(const std::string& path, std::string& content)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return false;
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    content = bytes.str();
+    return true;
+}
+
+void say(const char* line)
+{
+    std::printf("%s\n", line);
+    std::fflush(stdout);
+}
+
+} // namespace
+
+int runWatch(const WatchOptions& options)
+{
+    std::string seen;
+    if (!readContent(options.file, seen)) {
+        BuildReport missing = buildShaderFile(options.file);  // names the reason
+        printReport(missing, stdout);
+        if (missing.outcome != BuildReport::Outcome::FileError)
+            std::fprintf(stdout, "%s: error: cannot read\n", options.file.c_str());
+        return 2;
+    }
+
+    const std::string title = "nimbo-shader watch: " + options.file;
+    cocos2d::GLViewImpl* view = cocos2d::GLViewImpl::createWithRect(
+        title, cocos2d::Rect{0.0f, 0.0f, static_cast<float>(options.width), static_cast<float>(options.height)}, true);
+    if (!view || !toolgl::load(glfwGetProcAddress)) {
+        std::fprintf(stderr, "nimbo-shader: cannot open a preview window with OpenGL (no display?)\n");
+        return 2;
+    }
+
+    int rebuilds = 0;
+    bool lastGood = false;
+    {
+        Stage stage(view);
+        cocos2d::Director* director = stage.director();
+        NodeRef shown;  // the last good node, on screen
+
+        std::string pendingStatus;
+        bool snapshotDue = false;
+        stage.setAfterDraw([&] {
+            if (!snapshotDue)
+                return;
+            snapshotDue = false;
+            const cocos2d::Size frame = view->getFrameSize();
+            const int w = static_cast<int>(frame.width), h = static_cast<int>(frame.height);
+            std::vector<unsigned char> rgba(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4);
+            cocos2d::gl::Finish();
+            cocos2d::gl::ReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+            if (!writePng(options.snapshot, w, h, rgba))
+                std::fprintf(stderr, "nimbo-shader: cannot write %s\n", options.snapshot.c_str());
+        });
+
+        auto build = [&](bool first) {
+            BuildReport report = buildShaderFile(options.file);
+            printReport(report, stdout);
+            if (report.outcome == BuildReport::Outcome::Built) {
+                ShaderNode* node = report.node.get();
+                // The new program carries on from the old one's clock, as if it had always run.
+                if (shown.get())
+                    Stage::advance(node, static_cast<double>(shown.get()->getElapsed()));
+                stage.show(node);
+                shown = std::move(report.node);
+                lastGood = true;
+                pendingStatus = first ? "built ok" : "rebuilt ok";
+                glfwSetWindowTitle(view->getWindow(), title.c_str());
+            } else {
+                lastGood = false;
+                pendingStatus = first ? "build failed"
+                                : shown.get() ? "rebuild failed, keeping last good program"
+                                              : "rebuild failed, nothing good to keep";
+                glfwSetWindowTitle(view->getWindow(), (title + " (broken: see the terminal)").c_str());
+            }
+            snapshotDue = !options.snapshot.empty();
+            if (!snapshotDue) {
+                say(pendingStatus.c_str());
+                pendingStatus.clear();
+            }
+        };
+
+        build(true);
+        auto nextPoll = std::chrono::steady_clock::now() + kPollInterval;
+        auto deadline = std::chrono::steady_clock::now();
+        const auto interval = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+            std::chrono::duration<double>(1.0 / 60.0));
+        bool missingSaid = false;
+        for (long frames = 0; options.maxFrames < 0 || frames < options.maxFrames; ++frames) {
+            if (view->windowShouldClose())
+                break;
+            director->mainLoop();
+            if (!pendingStatus.empty() && !snapshotDue) {
+                say(pendingStatus.c_str());
+                pendingStatus.clear();
+                if (!snapshotDue && options.exitAfterRebuilds >= 0 && rebuilds >= options.exitAfterRebuilds)
+                    break;
+            }
+
+            const auto now = std::chrono::steady_clock::now();
+            if (now >= nextPoll && pendingStatus.empty()) {
+                nextPoll = now + kPollInterval;
+                std::string content;
+                if (!readContent(options.file, content)) {
+                    if (!missingSaid)
+                        std::printf("%s: note: cannot read the file; waiting for it to come back\n", options.file.c_str());
+                    std::fflush(stdout);
+                    missingSaid = true;
+                } else if (content != seen) {
+                    missingSaid = false;
+                    seen = content;
+                    ++rebuilds;
+                    build(false);
+                    if (pendingStatus.empty() && options.exitAfterRebuilds >= 0 && rebuilds >= options.exitAfterRebuilds)
+                        break;
+                }
+            }
+
+            // Under some X servers the swap interval does nothing: pace to 60 fps by the clock.
+            deadline += interval;
+            const auto after = std::chrono::steady_clock::now();
+            if (deadline > after)
+                std::this_thread::sleep_for(deadline - after);
+            else
+                deadline = after;
+        }
+        stage.setAfterDraw(nullptr);
+    }
+    return lastGood ? 0 : 1;
+}
+
+} // namespace shadertool
