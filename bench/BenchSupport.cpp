@@ -35,34 +35,6 @@ bool underWine()
     return ntdll && GetProcAddress(ntdll, "wine_get_version") != nullptr;
 }
 
-double wineHostCpuSeconds()
-{
-    if (!underWine())
-        return -1.0;
-    // Wine maps the Unix root to drive Z:, and the reader is the Wine process itself.
-    FILE* f = std::fopen("Z:\\proc\\self\\stat", "rb");
-    if (!f)
-        return -1.0;
-    char buffer[1024];
-    const size_t n = std::fread(buffer, 1, sizeof buffer - 1, f);
-    std::fclose(f);
-    buffer[n] = '\0';
-    // Fields after the ")" that closes the command name: state is field 3, utime 14, stime 15.
-    const char* p = std::strrchr(buffer, ')');
-    if (!p)
-        return -1.0;
-    p += 2;
-    unsigned long long utime = 0, stime = 0;
-    int field = 3;
-    while (*p && field < 14) {
-        if (*p++ == ' ')
-            ++field;
-    }
-    if (std::sscanf(p, "%llu %llu", &utime, &stime) != 2)
-        return -1.0;
-    return static_cast<double>(utime + stime) / 100.0;  // USER_HZ is 100 on Linux
-}
-
 long residentKiB()
 {
     PROCESS_MEMORY_COUNTERS counters;
@@ -101,11 +73,6 @@ double processCpuSeconds()
 bool underWine()
 {
     return false;
-}
-
-double wineHostCpuSeconds()
-{
-    return -1.0;
 }
 
 long residentKiB()
@@ -179,7 +146,15 @@ std::string reproduceCommand(int argc, char** argv)
     for (int i = 0; i < argc; ++i) {
         if (i)
             line += ' ';
-        line += argv[i];
+        std::string arg = argv[i];
+        // Wine hands over the program as Z:\path\prog.exe: show the path the shell knows.
+        if (i == 0 && underWine() && arg.size() > 2 && (arg[0] == 'Z' || arg[0] == 'z') && arg[1] == ':') {
+            arg = arg.substr(2);
+            for (char& c : arg)
+                if (c == '\\')
+                    c = '/';
+        }
+        line += arg;
     }
     return line;
 }

@@ -12,9 +12,8 @@ namespace bench {
 
 // CPU time of the whole process (every thread, the driver's own included), in seconds.
 double processCpuSeconds();
-// Under Wine, the Linux process's own CPU time read from /proc: GetProcessTimes there misses the
-// threads that Mesa starts behind Wine's back. Negative when not under Wine.
-double wineHostCpuSeconds();
+// Under Wine 8 GetProcessTimes counts Mesa's own threads too: it agrees with the process's
+// /proc/<pid>/stat read from outside.
 bool underWine();
 
 // Resident set size in KiB; negative where unknown.

@@ -33,7 +33,6 @@ const char* const kSolidShader = "Bench/Solid.fsh";
 struct Sample {
     Clock::time_point when;
     double cpu = 0.0;
-    double hostCpu = 0.0;
     unsigned int frames = 0;
 
     static Sample take(unsigned int frames)
@@ -41,25 +40,22 @@ struct Sample {
         Sample s;
         s.when = Clock::now();
         s.cpu = bench::processCpuSeconds();
-        s.hostCpu = bench::wineHostCpuSeconds();
         s.frames = frames;
         return s;
     }
 };
 
 struct Totals {
-    double wall = 0.0, cpu = 0.0, hostCpu = 0.0;
+    double wall = 0.0, cpu = 0.0;
     unsigned int frames = 0;
 
     void add(const Sample& a, const Sample& b)
     {
         wall += std::chrono::duration<double>(b.when - a.when).count();
         cpu += b.cpu - a.cpu;
-        hostCpu += b.hostCpu - a.hostCpu;
         frames += b.frames - a.frames;
     }
     double cpuPerSecond() const { return wall > 0.0 ? cpu / wall : 0.0; }
-    double hostCpuPerSecond() const { return wall > 0.0 ? hostCpu / wall : 0.0; }
     double fps() const { return wall > 0.0 ? frames / wall : 0.0; }
 };
 
@@ -204,14 +200,6 @@ void report(const char* variant, const Totals& engine, const Totals& bare)
     bench::printInfo(figure("bare CPU per wall second"), bare.cpuPerSecond(), "core");
     const double ratio = bare.cpuPerSecond() > 0.0 ? engine.cpuPerSecond() / bare.cpuPerSecond() : 0.0;
     bench::printResult(figure("CPU ratio engine/bare"), ratio, "x", "<= 1.05", ratio > 0.0 && ratio <= 1.05);
-    if (bench::underWine()) {
-        bench::printInfo(figure("engine host CPU per wall second"), engine.hostCpuPerSecond(), "core");
-        bench::printInfo(figure("bare host CPU per wall second"), bare.hostCpuPerSecond(), "core");
-        const double hostRatio =
-            bare.hostCpuPerSecond() > 0.0 ? engine.hostCpuPerSecond() / bare.hostCpuPerSecond() : 0.0;
-        bench::printResult(figure("host CPU ratio engine/bare"), hostRatio, "x", "<= 1.05",
-                           hostRatio > 0.0 && hostRatio <= 1.05);
-    }
     const double fps = engine.fps();
     bench::printResult(figure("engine frames per second"), fps, "fps", "60 +- 0.5", fps >= 59.5 && fps <= 60.5);
     bench::printInfo(figure("bare frames per second"), bare.fps(), "fps");

@@ -78,7 +78,7 @@ int main(int argc, char** argv)
     std::printf("goal: <= 1%% of one core while minimised\n");
 
     MinimisedApp app;
-    double cpu0 = 0, cpu1 = 0, host0 = 0, host1 = 0, wall = 0;
+    double cpu0 = 0, cpu1 = 0, wall = 0;
     unsigned int framesAfter = 0;
     // The watcher only reads the clocks and, at the end, raises the close flag, which GLFW
     // allows from any thread; the empty event wakes a poll that might be waiting.
@@ -89,10 +89,8 @@ int main(int argc, char** argv)
         // The frame that ran the minimise has finished by now: nothing more should be drawn.
         app.framesBefore = Director::getInstance()->getTotalFrames();
         cpu0 = bench::processCpuSeconds();
-        host0 = bench::wineHostCpuSeconds();
         std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
         cpu1 = bench::processCpuSeconds();
-        host1 = bench::wineHostCpuSeconds();
         wall = bench::secondsSince(start);
         framesAfter = Director::getInstance()->getTotalFrames();
         glfwSetWindowShouldClose(app.view->getWindow(), GLFW_TRUE);
@@ -110,9 +108,5 @@ int main(int argc, char** argv)
     bench::printInfo("frames drawn while minimised", framesAfter - app.framesBefore, "");
     const double share = (cpu1 - cpu0) / wall * 100.0;
     bench::printResult("CPU while minimised", share, "% core", "<= 1", share <= 1.0);
-    if (bench::underWine()) {
-        const double hostShare = (host1 - host0) / wall * 100.0;
-        bench::printResult("CPU while minimised (Linux process)", hostShare, "% core", "<= 1", hostShare <= 1.0);
-    }
     return 0;
 }

@@ -1,0 +1,53 @@
+#!/usr/bin/env bash
+# game.exe itself under Wine: its CPU over 10 s and the frames it presents, measured from outside
+# (game.exe prints nothing and is not changed): CPU from /proc/<pid>/stat of its process, frames
+# from X Damage on the screen (bench/frame_counter).
+#   bench/game_cpu.sh [native-bench-dir] [windows-build-dir]
+#     defaults /tmp/bench-build/bench and /tmp/bench-win; environment such as LP_NUM_THREADS
+#     passes through; run it as `taskset -c 0,1 bench/game_cpu.sh` to imitate two cores.
+# The screen is 1920x1080: game.exe maximises its view after a second, so it draws the start
+# wallpaper over the whole screen, as it would on a desktop.
+set -euo pipefail
+
+repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+native="${1:-/tmp/bench-build/bench}"
+win="${2:-/tmp/bench-win}"
+seconds="${BENCH_SECONDS:-10}"
+. "$repo/bench/wine_env.sh"
+bench_wine_prefix
+
+if [ ! -x "$native/frame_counter" ]; then
+    echo "game_cpu: build the native benchmarks first (frame_counter missing in $native)" >&2
+    exit 1
+fi
+cmake --preset windows -S "$repo" -B "$win" -DNIMBO_BUILD_TESTS=OFF >/dev/null
+cmake --build "$win" --target game >/dev/null
+
+echo "== game_cpu: game.exe under Wine, start wallpaper maximised on a 1920x1080 screen"
+prefix=""
+[ -n "${LP_NUM_THREADS:-}" ] && prefix="LP_NUM_THREADS=$LP_NUM_THREADS "
+affinity=$(taskset -pc $$ | sed 's/.*: //')
+[ "$affinity" != "0-$(($(nproc --all) - 1))" ] && prefix="${prefix}taskset -c $affinity "
+echo "command: ${prefix}bench/game_cpu.sh $native $win"
+echo "goal: 60 +- 0.5 frames per second; CPU reported (no goal of its own: see frame_loop for the overhead)"
+
+export NATIVE="$native" WIN="$win" SECONDS_TO_COUNT="$seconds"
+xvfb-run -a -s '-screen 0 1920x1080x24' bash -c '
+    set -u
+    wineserver -k 2>/dev/null || true
+    (cd "$WIN/app" && exec wine game.exe) &
+    launcher=$!
+    pid=""
+    for _ in $(seq 100); do
+        pid=$(pgrep -x game.exe -n || true)
+        [ -n "$pid" ] && break
+        sleep 0.1
+    done
+    if [ -z "$pid" ]; then echo "game_cpu: game.exe did not start" >&2; exit 1; fi
+    # Three seconds of warm-up: start-up, the first compile and the maximise one second in.
+    "$NATIVE/frame_counter" --warmup 3 --seconds "$SECONDS_TO_COUNT" --pid "$pid" | grep -v "^command:\|^=="
+    echo "threads in the process: $(ls /proc/$pid/task | wc -l)"
+    echo "view window: $(xwininfo -root -tree | grep -m1 "\"Wallpaper\"" | sed "s/^ *//")"
+    wineserver -k
+    wait $launcher 2>/dev/null || true
+'
