@@ -30,6 +30,9 @@ protected:
         setenv("MESA_SHADER_CACHE_DISABLE", "true", 1);
         view = cocos2d::GLViewImpl::create("Wallpaper", false);
         ASSERT_NE(view, nullptr);
+        // Kept to the end of the process: the view's destruction would call glfwTerminate, which
+        // unloads Mesa, whose remaining blocks LeakSanitizer would then report as our leaks.
+        view->retain();
         view->setDesignResolutionSize(480.0f, 320.0f, cocos2d::ResolutionPolicy::FIXED_HEIGHT);
         director = cocos2d::Director::getInstance();
         director->setOpenGLView(view);
