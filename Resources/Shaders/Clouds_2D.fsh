@@ -31,11 +31,12 @@ float noise(vec2 p)
 }
 
 // Wind that sways back and forth between 0 and 1 over `halfPeriod` seconds each way,
-// easing to a stop at each turn. Bounded, so it never loses precision as iTime grows, and
-// the two octaves sway on unrelated periods, so the sky never settles into a loop.
-float sway(float halfPeriod)
+// easing to a stop at each turn; `phase` starts it mid-swing so nothing waits at a turn
+// when the wallpaper is first selected. Bounded, so it never loses precision as iTime
+// grows, and the two octaves sway on unrelated periods, so the sky never settles into a loop.
+float sway(float halfPeriod, float phase)
 {
-    float x = abs(fract(iTime * (0.5 / halfPeriod)) * 2.0 - 1.0);
+    float x = abs(fract(iTime * (0.5 / halfPeriod) + phase) * 2.0 - 1.0);
     return x * x * (3.0 - 2.0 * x);
 }
 
@@ -57,8 +58,8 @@ void main()
     // Cloud field, stretched sideways so it reads as a layer seen from below. The broad
     // octave travels 60 cells over two hours, the fine one 150 cells over 2.7 hours.
     vec2 p = vec2(uv.x * 2.6, uv.y * 4.4) + vec2(7.0, 9.0);
-    float broad = noise(p + vec2(sway(7200.0) * 60.0, 0.0));
-    float fine = noise(p * vec2(2.0, 2.4) + vec2(sway(9700.0) * 150.0 + broad * 2.0, 3.7 - broad));
+    float broad = noise(p + vec2(sway(7200.0, 0.27) * 60.0, 0.0));
+    float fine = noise(p * vec2(2.0, 2.4) + vec2(sway(9700.0, 0.61) * 150.0 + broad * 2.0, 3.7 - broad));
     float d = broad * 0.6 + fine * 0.4;
 
     // Coverage breathes over about an hour, so the sky is sometimes clearer, sometimes fuller.

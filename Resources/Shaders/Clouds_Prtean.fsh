@@ -1,0 +1,117 @@
+// Clouds Protean: a dawn sky of clouds that never hold their shape. The cloud masses are
+// noise looked up through two layers of noise, each layer flowing on its own slow current,
+// so they swell, fold and stream into one another; fluffy detail rides on top. One more
+// lookup a step towards the sun gives the relief and the bright rims; colour follows the flow.
+#ifdef GL_ES
+precision mediump float;
+#endif
+
+uniform float iTime;
+uniform vec2 iMouse;
+uniform vec2 center;
+#ifdef GL_ES
+varying lowp vec4 v_position;
+#else
+varying vec4 v_position;
+#endif
+
+// Value noise. The lattice hash is one square and one fract (sin() is slow on CPU
+// rasterisers); corner ids stay exact integers so that neighbouring cells agree on them,
+// and stay in the low thousands, where the square keeps its precision.
+float noise(vec2 p)
+{
+    vec2 i = floor(p);
+    vec2 f = p - i;
+    f = f * f * (3.0 - 2.0 * f);
+    vec4 q = ((i.x + i.y * 57.0) + vec4(0.0, 1.0, 57.0, 58.0)) * 0.0731 + 0.29;
+    q = fract(q * q * 0.617);
+    vec2 r = mix(q.xz, q.yw, f.x);
+    return mix(r.x, r.y, f.y);
+}
+
+// Three smooth octaves: the currents that carry the cloud field.
+float fbm3(vec2 p)
+{
+    return noise(p) * 0.57 + noise(p * 2.03 + vec2(1.7, 9.2)) * 0.29
+         + noise(p * 4.07 + vec2(8.3, 2.8)) * 0.14;
+}
+
+// The shape of the masses: two octaves, looked up through the currents.
+float masses(vec2 p)
+{
+    return noise(p) * 0.66 + noise(p * 2.03 + vec2(1.7, 9.2)) * 0.34;
+}
+
+// A current that sways back and forth between 0 and 1 over `halfPeriod` seconds each way,
+// easing to a stop at each turn; `phase` starts it mid-swing so nothing waits at a turn
+// when the wallpaper is first selected. Bounded, so it keeps full precision after weeks of
+// uptime; the currents use unrelated periods, so their combination never settles into a loop.
+float sway(float halfPeriod, float phase)
+{
+    float x = abs(fract(iTime * (0.5 / halfPeriod) + phase) * 2.0 - 1.0);
+    return x * x * (3.0 - 2.0 * x);
+}
+
+void main()
+{
+    // Design points are always 320 high: height-normalised, no stretching, no division.
+    vec2 uv = (v_position.xy - center) * (1.0 / 320.0);
+    vec2 m = clamp((iMouse - center) * (1.0 / 320.0), vec2(-1.0), vec2(1.0));
+
+    // The sun, low and to the right behind the clouds; the pointer moves it a little.
+    vec2 sun = vec2(0.48, 0.10) + m * vec2(0.25, 0.12);
+    vec2 toSun = sun - uv;
+    float sd2 = dot(toSun, toSun);
+    float glow = max(1.0 - sd2 * 2.0, 0.0);
+    glow *= glow;
+    float core = max(1.0 - sd2 * 90.0, 0.0);
+    core *= core * core;
+
+    // Dawn behind: rose and peach low down, a clear blue-violet above.
+    float y = clamp(uv.y * 0.9 + 0.5, 0.0, 1.0);
+    vec3 sky = mix(vec3(1.0, 0.70, 0.58), vec3(0.34, 0.42, 0.72), y);
+    sky = mix(sky, vec3(0.16, 0.22, 0.48), y * y);
+    sky += vec3(1.0, 0.78, 0.50) * (glow * 0.45 + core * 1.2);
+
+    // Currents, about 0.02-0.04 cells a second each.
+    vec2 o1 = vec2(sway(5100.0, 0.27), sway(6700.0, 0.61)) * vec2(140.0, 90.0);
+    vec2 o2 = vec2(sway(4300.0, 0.38), sway(7900.0, 0.83)) * vec2(-110.0, 120.0);
+    vec2 o3 = vec2(sway(8800.0, 0.19), sway(3900.0, 0.71)) * vec2(160.0, -80.0);
+
+    vec2 p = uv * vec2(2.0, 2.4) + vec2(20.0, 30.0);
+    vec2 w1 = vec2(fbm3(p * 0.7 + o1), fbm3(p * 0.7 + o1 + vec2(5.2, 1.3)));
+    vec2 q = p + (w1 - 0.5) * 1.6;
+    vec2 w2 = vec2(fbm3(q + o2), fbm3(q + o2 + vec2(8.3, 2.8)));
+    vec2 pf = p + (w2 - 0.5) * 1.8 + o3;
+    float shape = masses(pf);
+    // Fluffy detail is added in the unwarped frame (on its own slow current), so the edges
+    // stay soft and torn instead of being smeared out by the folding.
+    vec2 pd = p * 5.3 + o1 * 1.7 + vec2(3.1, 6.6);
+    float detail = noise(pd) * 0.52 + noise(pd * 2.07 + vec2(4.4, 1.9)) * 0.31
+                 + noise(pd * 4.13 + vec2(7.7, 3.5)) * 0.17;
+    float f = shape + (detail - 0.5) * 0.40;
+
+    // Cloud body, a little thinner towards the bottom so the dawn shows below the masses.
+    float body = clamp((f - 0.47 + uv.y * 0.10) * 7.0, 0.0, 1.0);
+    body = body * body * (3.0 - 2.0 * body);
+
+    // Relief: the masses a short step towards the sun. Where they thicken towards the sun
+    // this point lies in their shade; where they thin, the face is lit.
+    float ahead = masses(pf + toSun * (0.12 / (sqrt(sd2) + 0.05)));
+    float lit = clamp(0.62 - (ahead - shape) * 2.8 - (f - 0.5) * 0.8, 0.0, 1.0);
+
+    // Thick cores go violet-grey, lit faces rose-gold, and the flow picks the tint between
+    // lavender and peach so colour travels with the clouds.
+    float carry = clamp(length(w2 - w1) * 1.8, 0.0, 1.0);
+    vec3 shadow = mix(vec3(0.38, 0.34, 0.55), vec3(0.52, 0.38, 0.50), carry);
+    vec3 light = mix(vec3(1.0, 0.86, 0.76), vec3(1.0, 0.76, 0.62), carry);
+    vec3 cloud = mix(shadow, light, lit);
+    // Thin edges near the sun glow: the silver (here golden) lining.
+    cloud += vec3(1.0, 0.75, 0.45) * (1.0 - body) * (glow * 1.3 + core);
+
+    vec3 col = mix(sky, cloud, body * 0.98);
+
+    // Dither against banding in the long gradients.
+    col += (fract(dot(gl_FragCoord.xy, vec2(0.7548777, 0.5698403))) - 0.5) * (1.0 / 255.0);
+    gl_FragColor = vec4(clamp(col, 0.0, 1.0), 1.0);
+}
