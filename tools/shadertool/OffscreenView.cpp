@@ -25,6 +25,7 @@ private:
     GLFWwindow* _window;
 };
 
+#ifdef SHADERTOOL_HAVE_EGL
 enum class Backend { Glfw, Egl };
 
 Backend chosenBackend()
@@ -34,13 +35,12 @@ Backend chosenBackend()
         return Backend::Egl;
     if (forced && std::strcmp(forced, "glfw") == 0)
         return Backend::Glfw;
-#ifdef SHADERTOOL_HAVE_EGL
     const char* display = std::getenv("DISPLAY");
     if (!display || !*display)
         return Backend::Egl;
-#endif
     return Backend::Glfw;
 }
+#endif
 
 } // namespace
 
