@@ -29,6 +29,17 @@ double processCpuSeconds()
     return toSeconds(kernel) + toSeconds(user);
 }
 
+double threadCpuSeconds()
+{
+    FILETIME created, exited, kernel, user;
+    if (!GetThreadTimes(GetCurrentThread(), &created, &exited, &kernel, &user))
+        return -1.0;
+    auto toSeconds = [](const FILETIME& t) {
+        return static_cast<double>((static_cast<unsigned long long>(t.dwHighDateTime) << 32) | t.dwLowDateTime) * 1e-7;
+    };
+    return toSeconds(kernel) + toSeconds(user);
+}
+
 bool underWine()
 {
     HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
@@ -65,6 +76,15 @@ double processCpuSeconds()
 {
     rusage usage;
     if (getrusage(RUSAGE_SELF, &usage) != 0)
+        return -1.0;
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
+}
+
+double threadCpuSeconds()
+{
+    rusage usage;
+    if (getrusage(RUSAGE_THREAD, &usage) != 0)
         return -1.0;
     return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
            static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;

@@ -12,6 +12,8 @@ namespace bench {
 
 // CPU time of the whole process (every thread, the driver's own included), in seconds.
 double processCpuSeconds();
+// CPU time of the calling thread alone: the run loop's own work, without the driver's workers.
+double threadCpuSeconds();
 // Under Wine 8 GetProcessTimes counts Mesa's own threads too: it agrees with the process's
 // /proc/<pid>/stat read from outside.
 bool underWine();

@@ -1,10 +1,11 @@
 // The engine's run loop against a bare GLFW loop that draws the same quad with the same program,
 // paced to the same deadlines with the same sleep: what the engine costs on top of the floor.
 //
-//   frame_loop [--seconds S] [--warmup W] [--variant shader|empty|both] [--rounds R]
+//   frame_loop [--seconds S] [--warmup W] [--variant shader|empty|both] [--rounds R] [--loop engine|bare|both]
 //
 // Each round runs the engine loop and the bare loop one after the other, alternating which goes
-// first, and each is measured over S seconds after W seconds of warm-up.
+// first, and each is measured over S seconds after W seconds of warm-up. --loop runs one of the
+// two alone, for profiling either under strace or perf (no ratio is printed then).
 
 #include <cstdio>
 #include <cstdlib>
@@ -33,6 +34,7 @@ const char* const kSolidShader = "Bench/Solid.fsh";
 struct Sample {
     Clock::time_point when;
     double cpu = 0.0;
+    double mainCpu = 0.0;
     unsigned int frames = 0;
 
     static Sample take(unsigned int frames)
@@ -40,22 +42,25 @@ struct Sample {
         Sample s;
         s.when = Clock::now();
         s.cpu = bench::processCpuSeconds();
+        s.mainCpu = bench::threadCpuSeconds();
         s.frames = frames;
         return s;
     }
 };
 
 struct Totals {
-    double wall = 0.0, cpu = 0.0;
+    double wall = 0.0, cpu = 0.0, mainCpu = 0.0;
     unsigned int frames = 0;
 
     void add(const Sample& a, const Sample& b)
     {
         wall += std::chrono::duration<double>(b.when - a.when).count();
         cpu += b.cpu - a.cpu;
+        mainCpu += b.mainCpu - a.mainCpu;
         frames += b.frames - a.frames;
     }
     double cpuPerSecond() const { return wall > 0.0 ? cpu / wall : 0.0; }
+    double mainCpuPerSecond() const { return wall > 0.0 ? mainCpu / wall : 0.0; }
     double fps() const { return wall > 0.0 ? frames / wall : 0.0; }
 };
 
@@ -200,6 +205,11 @@ void report(const char* variant, const Totals& engine, const Totals& bare)
     bench::printInfo(figure("bare CPU per wall second"), bare.cpuPerSecond(), "core");
     const double ratio = bare.cpuPerSecond() > 0.0 ? engine.cpuPerSecond() / bare.cpuPerSecond() : 0.0;
     bench::printResult(figure("CPU ratio engine/bare"), ratio, "x", "<= 1.05", ratio > 0.0 && ratio <= 1.05);
+    // The loop's own thread: what the engine adds, without the noise of the driver's workers.
+    bench::printInfo(figure("engine main-thread CPU per wall second"), engine.mainCpuPerSecond(), "core");
+    bench::printInfo(figure("bare main-thread CPU per wall second"), bare.mainCpuPerSecond(), "core");
+    bench::printInfo(figure("main-thread CPU ratio engine/bare"),
+                     bare.mainCpuPerSecond() > 0.0 ? engine.mainCpuPerSecond() / bare.mainCpuPerSecond() : 0.0, "x");
     const double fps = engine.fps();
     bench::printResult(figure("engine frames per second"), fps, "fps", "60 +- 0.5", fps >= 59.5 && fps <= 60.5);
     bench::printInfo(figure("bare frames per second"), bare.fps(), "fps");
@@ -212,6 +222,7 @@ int main(int argc, char** argv)
     double seconds = 10.0, warmup = 0.5;
     int rounds = 1;
     std::string variant = "both";
+    std::string loops = "both";
     for (int i = 1; i + 1 < argc; i += 2) {
         if (!std::strcmp(argv[i], "--seconds"))
             seconds = std::atof(argv[i + 1]);
@@ -221,6 +232,8 @@ int main(int argc, char** argv)
             variant = argv[i + 1];
         else if (!std::strcmp(argv[i], "--rounds"))
             rounds = std::atoi(argv[i + 1]);
+        else if (!std::strcmp(argv[i], "--loop"))
+            loops = argv[i + 1];
     }
 
     bench::keepDisplayOpen();
@@ -236,6 +249,8 @@ int main(int argc, char** argv)
             const bool engineFirst = round % 2 == 0;
             for (int leg = 0; leg < 2; ++leg) {
                 const bool isEngine = (leg == 0) == engineFirst;
+                if (loops != "both" && loops != (isEngine ? "engine" : "bare"))
+                    continue;
                 const bool ok = isEngine ? runEngine(withShader, warmup, seconds, engine)
                                          : runBare(withShader, warmup, seconds, bare);
                 if (!ok) {
@@ -244,7 +259,11 @@ int main(int argc, char** argv)
                 }
             }
         }
-        report(withShader ? "solid-colour ShaderNode" : "empty scene", engine, bare);
+        if (loops == "both")
+            report(withShader ? "solid-colour ShaderNode" : "empty scene", engine, bare);
+        else
+            std::printf("%s loop alone: %.4f CPU s over %.4f s, %.4f fps\n", loops.c_str(), loops == "engine" ? engine.cpu : bare.cpu,
+                        loops == "engine" ? engine.wall : bare.wall, loops == "engine" ? engine.fps() : bare.fps());
     }
     return 0;
 }
