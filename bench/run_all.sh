@@ -16,16 +16,17 @@ cmake --build "$native" >/dev/null
 cd "$native/bench"
 
 x() { xvfb-run -a -s '-screen 0 1920x1080x24' "$@"; }
+x2() { LP_NUM_THREADS=2 taskset -c 0,1 xvfb-run -a -s '-screen 0 1920x1080x24' "$@"; }
 two() { LP_NUM_THREADS=2 taskset -c 0,1 "$@"; }
 run() { local name=$1; shift; echo "# $name"; "$@" 2>&1 | tee "$out/$name.txt"; }
 
 run frame_loop              x ./frame_loop
 run frame_loop_interleaved  x ./frame_loop --seconds 1 --rounds 10
-run frame_loop_2core        two x ./frame_loop
-run frame_loop_2core_interleaved two x ./frame_loop --seconds 1 --rounds 10
+run frame_loop_2core        x2 ./frame_loop
+run frame_loop_2core_interleaved x2 ./frame_loop --seconds 1 --rounds 10
 run frame_alloc             x ./frame_alloc
 run minimised_cpu           x ./minimised_cpu
-run minimised_cpu_2core     two x ./minimised_cpu
+run minimised_cpu_2core     x2 ./minimised_cpu
 run switch_time             x ./switch_time --rounds 5
 run switch_memory           x ./switch_memory
 run switch_memory_real      x ./switch_memory --real
