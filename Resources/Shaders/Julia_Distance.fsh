@@ -14,32 +14,22 @@ uniform vec2 center;
 
 const float LOOP = 960.0;      // seconds for c to travel once around the cardioid
 const float DRIFT = 371.0;     // period of the distance from the boundary, shares no factor with LOOP
-const float VIEW = 3.2;        // plane units across the short side
+const float MARGIN = 2.2;      // short side of the view in units of the set's outer radius
 
 vec2 cmul(vec2 a, vec2 b) { return vec2(a.x * b.x - a.y * b.y, a.x * b.y + a.y * b.x); }
-
-// sin(2 pi u) from a parabola with one correction step (error ~1e-3). On llvmpipe each real
-// sin/cos/exp/log costs about as much as a whole iteration pair, so the per-pixel animation
-// terms use this instead.
-float sinTurn(float u)
-{
-    float v = fract(u + 0.5) - 0.5;
-    float y = 8.0 * v - 16.0 * v * abs(v);
-    return y + 0.225 * (y * abs(y) - y);
-}
 
 vec2 wander()
 {
     float th = mod(iTime, LOOP) / LOOP;         // turns
     float dr = mod(iTime, DRIFT) / DRIFT;
-    vec2 e1 = vec2(sinTurn(th + 0.25), sinTurn(th));
+    vec2 e1 = vec2(cos(6.2831853 * th), sin(6.2831853 * th));
     vec2 e2 = cmul(e1, e1);
     vec2 onCardioid = 0.5 * e1 - 0.25 * e2;
-    // hover 0.02..0.06 outside; stand further off near the cusp, where escape is so slow that
+    // hover 0.012..0.037 outside; stand further off near the cusp, where escape is so slow that
     // the set would fill in solid within the iteration budget
     float cusp = max(e1.x, 0.0);
     cusp *= cusp; cusp *= cusp;
-    float off = 0.02 + 0.04 * (0.5 + 0.5 * sinTurn(dr)) + 0.10 * cusp;
+    float off = 0.012 + 0.025 * (0.5 + 0.5 * sin(6.2831853 * dr)) + 0.10 * cusp;
     // e1 - e2 is the outward normal scaled by 2 sin(th/2); it flips sign through the cusp, so
     // lean it onto +x there to keep the path continuous
     vec2 nrm = e1 - e2 + vec2(0.6 * cusp, 0.0);
@@ -49,12 +39,15 @@ vec2 wander()
 
 void main()
 {
-    float shortSide = max(min(iResolution.x, iResolution.y), 1.0);
-    vec2 z = (gl_FragCoord.xy - 0.5 * iResolution) * (VIEW / shortSide);
-    float px = VIEW / shortSide;
-
     vec2 m = clamp(iMouse / max(2.0 * center, vec2(1.0)), 0.0, 1.0) - 0.5;
     vec2 c = wander() + 0.12 * m;
+
+    // beyond 1/2 + sqrt(1/4 + |c|) every orbit grows, so the whole set lies inside that
+    // circle: sizing the view by it fits the set to the short side for every c
+    float outer = 0.5 + sqrt(0.25 + length(c));
+    float shortSide = max(min(iResolution.x, iResolution.y), 1.0);
+    float px = MARGIN * outer / shortSide;
+    vec2 z = gl_FragCoord.xy * px - (0.5 * px) * iResolution;
 
     float x = z.x, y = z.y, x2 = x * x, y2 = y * y;
     float dx = 1.0, dy = 0.0, t;
@@ -89,8 +82,8 @@ void main()
     // tint follows the escape count away from the set and a slow sweep across the screen;
     // right at the set the count changes from pixel to pixel, so it is faded out there
     float sweep = mod(iTime, 420.0) / 420.0;
-    float sn = sinTurn(sweep);
-    float along = 0.18 * dot(z, vec2(sinTurn(sweep + 0.25), sn));
+    float sn = sin(6.2831853 * sweep);
+    float along = 0.18 * dot(z, vec2(cos(6.2831853 * sweep), sn));
     float tone = along + 0.05 * nu * dpx / (dpx + 3.0);
     float h = abs(fract(tone + 0.25 * sn) * 2.0 - 1.0);
     h = h * h * (3.0 - 2.0 * h);
@@ -106,13 +99,18 @@ void main()
         col += halo * (haze + ring);
         col = mix(col, core, line);
     } else {
-        // inside: orbits settle onto the attracting cycle and |dz| collapses; how far it has
-        // collapsed gives a soft inner light that brightens toward the edge
-        float ld = min(dx * dx + dy * dy, 1.0);
-        float soft = pow(ld + 1.0e-36, 0.02);          // 1 at the edge, ~0.2 deep inside
+        // still bounded after the last step. Inside a filled set the orbit settles onto the
+        // attracting cycle and |dz| collapses; how far it has collapsed gives a soft inner
+        // light that brightens toward the edge. A point that merely escapes slowly (c outside
+        // the Mandelbrot set has no inside at all) keeps |dz| growing: those belong to the
+        // filaments, so they take the core colour instead of winking out as dark specks.
+        float ld = dx * dx + dy * dy;
+        float soft = pow(min(ld, 1.0) + 1.0e-36, 0.02);   // 1 at the edge, ~0.2 deep inside
         soft *= soft * soft;
         col = mix(vec3(0.015, 0.02, 0.06), halo * 0.5, soft);
-        col = mix(col, core, 0.85 * edge);
+        float rim = soft * soft;
+        rim *= rim;
+        col = mix(col, core, max(max(0.85 * edge, 0.8 * rim), ld / (ld + 4.0)));
     }
 
     // tiny dither against 8-bit banding; at pixel centres this walks 0.5, 2.5, 3.5, 1.5 per 2x2

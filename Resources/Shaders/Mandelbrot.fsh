@@ -17,15 +17,17 @@ const vec2 HOME = vec2(-0.76, 0.0);
 
 vec3 palette(float t)
 {
-    // cyclic blend through five hand-picked stops; smoothstep keeps each join C1-continuous
+    // cyclic blend through five hand-picked stops, eased so each join is C1-continuous; only
+    // the two stops around t are blended
     t = fract(t) * 5.0;
-    vec3 c = vec3(0.05, 0.07, 0.26);                                      // ink blue
-    c = mix(c, vec3(0.08, 0.46, 0.58), smoothstep(0.0, 1.0, t));          // teal
-    c = mix(c, vec3(0.93, 0.74, 0.34), smoothstep(1.0, 2.0, t));          // gold
-    c = mix(c, vec3(0.74, 0.24, 0.26), smoothstep(2.0, 3.0, t));          // rose
-    c = mix(c, vec3(0.30, 0.10, 0.36), smoothstep(3.0, 4.0, t));          // plum
-    c = mix(c, vec3(0.05, 0.07, 0.26), smoothstep(4.0, 5.0, t));
-    return c;
+    float i = floor(t);
+    float u = t - i;
+    u = u * u * (3.0 - 2.0 * u);
+    vec3 ink = vec3(0.05, 0.07, 0.26), teal = vec3(0.08, 0.46, 0.58), gold = vec3(0.93, 0.74, 0.34);
+    vec3 rose = vec3(0.74, 0.24, 0.26), plum = vec3(0.30, 0.10, 0.36);
+    vec3 a = i < 0.5 ? ink : i < 1.5 ? teal : i < 2.5 ? gold : i < 3.5 ? rose : plum;
+    vec3 b = i < 0.5 ? teal : i < 1.5 ? gold : i < 2.5 ? rose : i < 3.5 ? plum : ink;
+    return mix(a, b, u);
 }
 
 void target(float k, out vec2 p, out float deep)
@@ -39,10 +41,9 @@ void target(float k, out vec2 p, out float deep)
 
 void main()
 {
-    float shortSide = max(min(iResolution.x, iResolution.y), 1.0);
-    vec2 uv = (gl_FragCoord.xy - 0.5 * iResolution) / shortSide;
-
-    // camera: all time terms are reduced to bounded phases first
+    // camera: all time terms are reduced to bounded phases first. Everything up to the
+    // pixel mapping depends on uniforms only, which llvmpipe evaluates once per draw; the
+    // per-pixel work starts at the affine map below, so it is folded to two multiply-adds.
     float ph = mod(iTime, 4.0 * DIVE) / DIVE;
     float k = floor(ph);
     float f = ph - k;
@@ -54,12 +55,14 @@ void main()
     // keep the target at a fixed screen spot while zooming, so it never slides out of view
     vec2 cam = tgt + (HOME - tgt) * ((scale - deep) / (FULL_VIEW - deep));
     float ang = 0.35 * s * sin(6.2831853 * mod(iTime, 1300.0) / 1300.0);
-    float ca = cos(ang), sa = sin(ang);
-    uv = vec2(ca * uv.x - sa * uv.y, sa * uv.x + ca * uv.y);
 
-    vec2 m = clamp(iMouse / max(2.0 * center, vec2(1.0)), 0.0, 1.0) - 0.5;
-    vec2 c = cam + (uv + 0.2 * m) * scale;
+    float shortSide = max(min(iResolution.x, iResolution.y), 1.0);
     float px = scale / shortSide;                // size of one pixel in the plane
+    vec2 ax = px * vec2(cos(ang), sin(ang));     // plane step per pixel along x, turned by ang
+    vec2 ay = vec2(-ax.y, ax.x);
+    vec2 m = clamp(iMouse / max(2.0 * center, vec2(1.0)), 0.0, 1.0) - 0.5;
+    vec2 p0 = gl_FragCoord.xy - 0.5 * iResolution;
+    vec2 c = cam + 0.2 * scale * m + p0.x * ax + p0.y * ay;
 
     vec3 inside = vec3(0.012, 0.010, 0.030);
     vec3 col = inside;
@@ -87,8 +90,9 @@ void main()
             if (x2 + y2 > 1.0e4) { bounded = false; break; }
         }
         if (!bounded) {
-            float lr = 0.5 * log(x2 + y2);                         // log|z| > log(100)
-            nu = n - log2(lr);
+            float l2 = log2(x2 + y2);                              // log2 |z|^2 > log2(1e4)
+            float lr = 0.3465736 * l2;                             // log|z|
+            nu = n + 3.53 - log2(l2);                              // > -0.2 for any escape
             // distance estimate |z| log|z| / |dz|; a derivative that overflowed means "on the edge"
             float ld = length(vec2(dx, dy));
             de = ld < 1.0e30 ? sqrt(x2 + y2) * lr / max(ld, 1.0e-30) : 0.0;
@@ -101,30 +105,37 @@ void main()
     float edge = min(fwidth(bounded ? 1.0 : 0.0), 1.0);
 
     // interior: shade by how weakly the attracting cycle pulls (|multiplier| -> 1 at the
-    // edge), so the big discs get a faint inner rim instead of a flat black hole
-    float lam = 1.0;
-    if (known) {
+    // edge), so the big discs get a faint inner rim instead of a flat black hole. The same
+    // multipliers give the distance to the edges of the cardioid and the disc, which
+    // anti-aliases them: the known-interior test alone is a hard step that crawls as the
+    // view zooms.
+    float rim = 0.0;
+    float lit = 0.8 * edge;
+    if (bounded) {
         vec2 e = vec2(1.0 - 4.0 * c.x, -4.0 * c.y);
         float le = length(e);
         vec2 sq = vec2(sqrt(max(0.5 * (le + e.x), 0.0)), sqrt(max(0.5 * (le - e.x), 0.0)));
         sq.y *= e.y < 0.0 ? -1.0 : 1.0;
-        float lc = length(vec2(1.0, 0.0) - sq);           // fixed point of the main cardioid
-        float ld = 4.0 * length(c + vec2(1.0, 0.0));     // 2-cycle of the left disc
-        lam = ld < 1.0 ? ld : lc;
+        float lc = length(vec2(1.0, 0.0) - sq);          // fixed point of the main cardioid
+        float ld = 4.0 * length(c + vec2(1.0, 0.0));    // 2-cycle of the left disc
+        // distance to each edge: (|multiplier| - 1) / |d multiplier / dc|
+        float dist = min(0.5 * (lc - 1.0) * sqrt(le), 0.25 * (ld - 1.0)) / px;
+        float lam = min(min(lc, ld), 1.0);
+        rim = lam * lam;
+        rim *= rim; rim *= rim;
+        lit = max(lit, 0.8 / (1.0 + dist * dist));
     }
-    float rim = lam * lam;
-    rim *= rim; rim *= rim;
     col = mix(inside, vec3(0.13, 0.09, 0.27), rim);
     vec3 glow = vec3(1.0, 0.90, 0.72);
     if (!bounded) {
         float cyc = mod(iTime, 660.0) / 660.0;
-        float ln = log2(nu + 2.0);
+        float ln = log2(max(nu, 1.0));
         col = palette(0.62 * ln - cyc);
         // far field stays dim so the set is the subject and icons stay readable
         col *= mix(0.30, 1.0, smoothstep(1.5, 5.5, ln));
-        col = mix(col, glow, 0.9 * exp(-0.7 * dpx));
+        col = mix(col, glow, 0.9 / (1.0 + dpx * (0.7 + 0.25 * dpx)));
     } else {
-        col = mix(col, glow, 0.8 * edge);
+        col = mix(col, glow, lit);
     }
 
     // tiny dither against 8-bit banding; at pixel centres (k + 0.5) this walks 0.5, 2.5, 3.5, 1.5 over each 2x2 block
