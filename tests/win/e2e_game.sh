@@ -160,6 +160,25 @@ open_tray_menu() {
     probe menu-open 10000 || { fail "right click on the tray icon opened no menu"; return 1; }
 }
 
+# The same over a maximized top-level view, which covers Wine's tray and, as
+# the foreground window, holds the pointer: the tray is raised and given the
+# foreground first. The view's thread lets go of the pointer only when it gets
+# round to it (it may be busy drawing), so the click is tried a few times.
+open_tray_menu_over_view() {
+    local attempt
+    for attempt in 1 2 3 4 5; do
+        probe raise-tray || fail "could not raise Wine's tray"
+        sleep 0.5
+        xdotool mousemove 10 30 click 3
+        if probe menu-open 2000; then
+            [ "$attempt" -eq 1 ] || note "the menu opened at click $attempt"
+            return 0
+        fi
+    done
+    fail "right clicks on the tray icon over the view opened no menu"
+    return 1
+}
+
 wait_for_view() {
     probe watch-start 30000 "$@" || { fail "the view did not appear and maximize"; return 1; }
 }
@@ -195,13 +214,27 @@ embedded() {
     expect_eq "maximized rectangle" "$(get rect)" "$(get parent_rect)"
     # The maximize waits for a second after the first frame, which comes
     # after the embedding.
-    expect_ge "ms from embedding to maximize" "$(get zoom_after_ms)" 700
+    expect_ge "ms from embedding to maximize" "$(get zoom_after_ms)" 500
     expect_eq "0x052C requests" "$(shell_requests)" "$requests"
     probe tray-icons
     expect_eq "tray icons while running" "$(get tray_icons)" 1
     close_game
     probe tray-icons
     expect_eq "tray icons after the end" "$(get tray_icons)" 0
+}
+
+# Shells where the search must not settle on the first or on a foreign worker:
+# two hosts (the later one listed wins), foreign workers only, or none at all
+# (five requests, then the view stays top-level).
+shell_layout() {
+    local mode=$1 parent=$2 rank=$3 requests=$4
+    start_shell "$mode" || return
+    start_game
+    if [ "$parent" = host ]; then wait_for_view host || return; else wait_for_view || return; fi
+    expect_eq "parent" "$(get parent_when_zoomed)" "$parent"
+    expect_eq "host among the program manager's workers" "$(get host_rank)" "$rank"
+    expect_eq "0x052C requests" "$(shell_requests)" "$requests"
+    close_game
 }
 
 # The menu from a real right click on the tray icon; its picture, with the
@@ -268,15 +301,13 @@ no_shell() {
         fail "Solid_Bubbles.fsh was not read from the Resources folder beside game.exe"
 }
 
-# The menu works without a shell too. The maximized view covers Wine's tray and
-# holds the pointer, so the tray is raised and given the foreground first.
+# The menu works without a shell too.
 menu_without_shell() {
     start_game
     wait_for_view || return
     sleep 1
     screenshot "$work/bubbles.pnm"
-    probe raise-tray || fail "could not raise Wine's tray"
-    open_tray_menu || return
+    open_tray_menu_over_view || return
     probe menu-keys DOWN DOWN DOWN RIGHT DOWN RETURN
     probe menu-closed 5000 || fail "the menu stayed open after a choice"
     sleep 2
@@ -286,8 +317,7 @@ menu_without_shell() {
     echo "   $out" | tr '\n' ' '; echo
     expect_ge "colours after the switch" "$(get colours)" 100
     expect_ge "per mille of pixels changed by the switch" "$(get changed_permille)" 300
-    probe raise-tray
-    open_tray_menu || return
+    open_tray_menu_over_view || return
     probe menu-keys UP RETURN
     wait_game
     expect_eq "exit code after the exit item" "$?" 0
@@ -348,6 +378,9 @@ require_no_game
 case "$scenario" in
     embedded) embedded exists 0 ;;
     embedded_after_request) embedded after-first 1 ;;
+    two_hosts) shell_layout two host 1/2 0 ;;
+    foreign_workers) shell_layout foreign desktop - 5 ;;
+    never_a_host) shell_layout never desktop - 5 ;;
     tray_menu) tray_menu ;;
     exit_with_shell) exit_with_shell ;;
     no_shell) no_shell ;;

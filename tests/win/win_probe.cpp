@@ -47,6 +47,21 @@ std::wstring className(HWND w) {
     return name;
 }
 
+// Where the view's parent stands among the program manager's WorkerW windows,
+// in the order FindWindowEx lists them: "index/count", or "-" when it is none.
+std::string hostRank(HWND view) {
+    HWND parent = GetAncestor(view, GA_PARENT);
+    HWND progman = FindWindowA("progman", "Program Manager");
+    int index = -1, count = 0;
+    for (HWND w = FindWindowExW(nullptr, nullptr, L"WorkerW", nullptr); w;
+         w = FindWindowExW(nullptr, w, L"WorkerW", nullptr)) {
+        if (!progman || GetParent(w) != progman) continue;
+        if (w == parent) index = count;
+        ++count;
+    }
+    return index < 0 ? "-" : std::to_string(index) + "/" + std::to_string(count);
+}
+
 void printRect(const char* key, HWND w) {
     RECT r = {};
     GetWindowRect(w, &r);
@@ -93,6 +108,7 @@ int watchStart(DWORD timeout, bool expectHost) {
     GetWindowRect(GetAncestor(view, GA_PARENT), &parentRect);
     for (int i = 0; i < 300 && GetWindowRect(view, &r) && !EqualRect(&r, &parentRect); ++i) Sleep(10);
     printf("parent_when_zoomed=%s\n", parentKind(view).c_str());
+    printf("host_rank=%s\n", hostRank(view).c_str());
     printRect("rect", view);
     printRect("parent_rect", GetAncestor(view, GA_PARENT));
     return 0;
