@@ -65,13 +65,13 @@ void main()
     for (int i = 0; i < MAX_ITER; i++) {
         z = vec2(z.x * z.x - z.y * z.y, 2.0 * z.x * z.y) + c;
         r2 = dot(z, z);
-        if (r2 > 64.0) break;
+        if (r2 > 16.0) break;                 // every trap lies well inside |z| = 4
         cost += STEP_COST;
         tp = min(tp, length(z - pt) + cost);
         tl = min(tl, abs(dot(z, ln)) + cost);
         tc = min(tc, abs(r2 - rad2) * irad + cost);     // ~ | |z| - rad | near the ring
     }
-    bool bounded = r2 <= 64.0;
+    bool bounded = r2 <= 16.0;
     float n = cost * (1.0 / STEP_COST);
 
     // each trap's closeness as a glow in 0..1 (its width sets the size of the gems)
@@ -79,11 +79,12 @@ void main()
     float gp = max(1.58 / (1.0 + 22.0 * tp * tp) - 0.58, 0.0);
     float gl = max(1.139 / (1.0 + 500.0 * tl * tl) - 0.139, 0.0);
     float gc = max(1.139 / (1.0 + 500.0 * tc * tc) - 0.139, 0.0);
-    // where a glow changes by more than about itself between neighbouring pixels the detail is
-    // below a pixel: settle it to a calm mid value rather than let it shimmer
-    gp = mix(gp, 0.3, clamp(3.0 * fwidth(gp) - 0.3, 0.0, 1.0));
-    gl = mix(gl, 0.2, clamp(3.0 * fwidth(gl) - 0.3, 0.0, 1.0));
-    gc = mix(gc, 0.2, clamp(3.0 * fwidth(gc) - 0.3, 0.0, 1.0));
+    // where a glow swings by half its range or more between neighbouring pixels the detail is
+    // below a pixel: settle it to a calm mid value rather than let it shimmer (a lower
+    // threshold would catch thin lines too, and the per-quad derivative would dash them)
+    gp = mix(gp, 0.3, clamp(2.0 * fwidth(gp) - 0.8, 0.0, 1.0));
+    gl = mix(gl, 0.2, clamp(2.0 * fwidth(gl) - 0.8, 0.0, 1.0));
+    gc = mix(gc, 0.2, clamp(2.0 * fwidth(gc) - 0.8, 0.0, 1.0));
 
     // the closest trap owns the hue (soft winner-takes-all keeps facets distinct but seamless),
     // closeness sets the light, and the very closest points get a white glint
