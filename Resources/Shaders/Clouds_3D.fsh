@@ -6,10 +6,14 @@
 precision mediump float;
 #endif
 
-uniform vec2 iResolution;
 uniform float iTime;
 uniform vec2 iMouse;
 uniform vec2 center;
+#ifdef GL_ES
+varying lowp vec4 v_position;
+#else
+varying vec4 v_position;
+#endif
 
 const float BASE = 1.0;      // cloud base height (the camera stands at 0)
 const float TOP = 1.55;      // cloud top height
@@ -29,7 +33,7 @@ float noise2(vec2 p, float period)
     vec2 i = floor(p);
     vec2 f = p - i;
     f = f * f * (3.0 - 2.0 * f);
-    float x0 = i.x - period * floor(i.x / period);
+    float x0 = i.x - period * floor(i.x * (1.0 / period));
     float x1 = x0 + 1.0 - period * step(period - 1.5, x0);
     vec4 q = hash4(vec4(x0, x1, x0, x1) + (i.y * 57.0 + vec4(0.0, 0.0, 57.0, 57.0)));
     vec2 r = mix(q.xz, q.yw, f.x);
@@ -42,7 +46,7 @@ float noise3(vec3 p, float period)
     vec3 i = floor(p);
     vec3 f = p - i;
     f = f * f * (3.0 - 2.0 * f);
-    float x0 = i.x - period * floor(i.x / period);
+    float x0 = i.x - period * floor(i.x * (1.0 / period));
     float x1 = x0 + 1.0 - period * step(period - 1.5, x0);
     vec4 n = vec4(x0, x1, x0, x1) + (i.y * 57.0 + i.z * 113.0 + vec4(0.0, 0.0, 57.0, 57.0));
     vec4 q = mix(hash4(n), hash4(n + 113.0), f.z);
@@ -68,16 +72,17 @@ float broad(vec3 p)
 
 void main()
 {
-    vec2 res = max(iResolution, vec2(1.0));
-    vec2 uv = (gl_FragCoord.xy - 0.5 * res) / res.y;   // height-normalised: no stretching
-    vec2 m = iMouse / max(2.0 * center, vec2(1.0)) - 0.5;
+    // Design points are always 320 high, so this is height-normalised (no stretching at any
+    // aspect) and costs no division.
+    vec2 uv = (v_position.xy - center) * (1.0 / 320.0);
+    vec2 m = clamp((iMouse - center) * (1.0 / 320.0), vec2(-1.0), vec2(1.0));
 
-    windA = mod(iTime, 2400.0) * (64.0 / 2400.0);
-    windB = mod(iTime, 3000.0) * (128.0 / 3000.0);
-    windC = mod(iTime, 2000.0) * (128.0 / 2000.0);
+    windA = fract(iTime * (1.0 / 2400.0)) * 64.0;
+    windB = fract(iTime * (1.0 / 3000.0)) * 128.0;
+    windC = fract(iTime * (1.0 / 2000.0)) * 128.0;
 
     // Camera on the ground, pitched up; the pointer turns it a little.
-    float yaw = m.x * 0.5;
+    float yaw = m.x * 0.3;
     float pitch = 0.30 + m.y * 0.16;
     vec3 rd = normalize(vec3(uv, 1.25));
     // Small angles: short series instead of trigonometry, which is costly per pixel here.
@@ -99,19 +104,38 @@ void main()
     float s256 = s32 * s32; s256 *= s256; s256 *= s256;
     sky += vec3(1.0, 0.90, 0.72) * (s8 * 0.10 + s32 * 0.14 + s256 * 0.5);
     sky += vec3(1.0, 0.97, 0.90) * smoothstep(0.9993, 0.9997, mu) * 2.0;
-    // Below the horizon: a far, hazy land.
-    sky = mix(sky, vec3(0.40, 0.47, 0.50), clamp(-rd.y * 5.0, 0.0, 1.0));
+    // Low, far hills along the horizon, blue with haze, and the land below them.
+    if (rd.y < 0.05) {
+        float az = rd.x * (1.0 / max(rd.z, 0.2));
+        float ridge = 0.004 + noise2(vec2(az * 7.0 + 20.0, 3.5), 64.0) * 0.022
+                    + noise2(vec2(az * 23.0 + 20.0, 7.5), 64.0) * 0.006;
+        float land = smoothstep(ridge + 0.0015, ridge - 0.0015, rd.y);
+        vec3 ground = mix(horizon * 0.86, vec3(0.36, 0.45, 0.47), clamp(-rd.y * 6.0, 0.0, 1.0));
+        sky = mix(sky, ground, land);
+    }
 
     float dither = fract(dot(gl_FragCoord.xy, vec2(0.7548777, 0.5698403)));
     vec3 col = sky;
 
-    if (rd.y > 0.015) {
+    // Beyond the march the layer is only a band of haze over the horizon: one coverage
+    // lookup gives it the rhythm of distant clouds.
+    if (rd.y > 0.004 && rd.y < 2.0 * BASE / FAR) {
+        // Distance is compressed here so rows near the horizon cannot alias into stripes.
+        vec2 q = vec2(rd.x / max(rd.z, 0.2) * 5.0, 0.12 / (rd.y + 0.03));
+        float far = smoothstep(0.4, 0.75, noise2(q + vec2(windA, 0.0), 64.0));
+        // Fades in above the horizon and out where the marched clouds take over.
+        float r = rd.y * (FAR / BASE);
+        float fade = clamp(r * 1.4 - 0.2, 0.0, 1.0) * clamp(2.0 - r, 0.0, 1.0);
+        col = mix(col, vec3(0.86, 0.89, 0.94), far * fade * 0.6);
+    }
+
+    if (rd.y > BASE / FAR) {
         float inv = 1.0 / rd.y;
         float t = BASE * inv;
         float tEnd = min(TOP * inv, FAR);
         // Stride scales with the slab's length along the ray. Every stride is a whole number
         // of steps, so samples stay on the per-pixel dithered grid and layers cannot line up.
-        float dt = clamp((tEnd - t) * 0.1, 0.05, 0.3);
+        float dt = clamp((tEnd - t) * 0.11, 0.06, 0.3);
         t += dt * dither;
         // The 3D octave only where the stride resolves it, which also drops it far away.
         float ero = clamp(2.2 - dt * 8.0, 0.0, 1.0) * 0.7;
@@ -124,7 +148,7 @@ void main()
         float tHit = FAR;
 
         for (int i = 0; i < 14; i++) {
-            if (t > tEnd || trans < 0.05) break;
+            if (t > tEnd || trans < 0.08) break;
             vec3 p = t * rd;
             float d = broad(p);
             float stride = 1.0;
@@ -142,21 +166,23 @@ void main()
                     float h = clamp((p.y - BASE) * (1.0 / (TOP - BASE)), 0.0, 1.0);
                     vec3 amb = mix(vec3(0.30, 0.37, 0.50), vec3(0.68, 0.76, 0.90), h);
                     vec3 c = amb + sunCol * light * phase;
-                    float a = 1.0 - 1.0 / (1.0 + dens * dt);
+                    // Thinned towards the end of the march, so the layer hands over
+                    // smoothly to the horizon band instead of stopping at a line.
+                    float a = (1.0 - 1.0 / (1.0 + dens * dt)) * clamp((FAR - t) * 0.2, 0.0, 1.0);
                     acc += trans * a * c;
                     trans *= 1.0 - a;
                 }
             } else {
-                stride = min(floor(-d * 3.0) + 1.0, 4.0);   // clear air: skip further
+                stride = min(floor(-d * 3.0) + 1.0, 6.0);   // clear air: skip further
             }
             t += dt * stride;
         }
         // Distance haze folds far clouds into the horizon colour.
         float fog = 1.0 - 1.0 / (1.0 + tHit * tHit * 0.012);
         vec3 cloud = mix(acc, horizon * (1.0 - trans), fog);
-        col = sky * trans + cloud;
+        col = col * trans + cloud;
     }
 
-    col += (dither - 0.5) / 255.0;
+    col += (dither - 0.5) * (1.0 / 255.0);
     gl_FragColor = vec4(clamp(col, 0.0, 1.0), 1.0);
 }
