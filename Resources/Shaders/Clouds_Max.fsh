@@ -37,7 +37,7 @@ float noise2(vec2 p, float period)
     vec2 i = floor(p);
     vec2 f = p - i;
     f = f * f * (3.0 - 2.0 * f);
-    float x0 = i.x - period * floor(i.x / period);
+    float x0 = i.x - period * floor(i.x * (1.0 / period));
     float x1 = x0 + 1.0 - period * step(period - 1.5, x0);
     vec4 q = hash4(vec4(x0, x1, x0, x1) + (i.y * 57.0 + vec4(0.0, 0.0, 57.0, 57.0)));
     vec2 r = mix(q.xz, q.yw, f.x);
@@ -50,7 +50,7 @@ float noise3(vec3 p, float period)
     vec3 i = floor(p);
     vec3 f = p - i;
     f = f * f * (3.0 - 2.0 * f);
-    float x0 = i.x - period * floor(i.x / period);
+    float x0 = i.x - period * floor(i.x * (1.0 / period));
     float x1 = x0 + 1.0 - period * step(period - 1.5, x0);
     vec4 n = vec4(x0, x1, x0, x1) + (i.y * 57.0 + i.z * 113.0 + vec4(0.0, 0.0, 57.0, 57.0));
     vec4 q = mix(hash4(n), hash4(n + 113.0), f.z);
@@ -192,7 +192,9 @@ void main()
                     float h = clamp((p.y - BASE) * (1.0 / (TOP - BASE)), 0.0, 1.0);
                     vec3 amb = mix(vec3(0.13, 0.10, 0.19), vec3(0.45, 0.29, 0.38), h);
                     vec3 c = amb + sunCol * light * phase;
-                    float a = 1.0 - 1.0 / (1.0 + dens * dt);
+                    // Thinned towards the end of the march, so the far edge of the bank
+                    // dissolves into the clear strip above the sun instead of stopping.
+                    float a = (1.0 - 1.0 / (1.0 + dens * dt)) * clamp((FAR - t) * 0.25, 0.0, 1.0);
                     acc += trans * a * c;
                     trans *= 1.0 - a;
                 }
