@@ -98,14 +98,14 @@ void main()
     // Relief: the masses a short step towards the sun. Where they thicken towards the sun
     // this point lies in their shade; where they thin, the face is lit.
     float ahead = masses(pf + toSun * (0.12 / (sqrt(sd2) + 0.05)));
-    float lit = clamp(0.62 - (ahead - shape) * 2.8 - (f - 0.5) * 0.8, 0.0, 1.0);
+    float lit = clamp(0.70 - (ahead - shape) * 3.8 - (f - 0.5) * 0.9, 0.0, 1.0);
 
     // Thick cores go violet-grey, lit faces rose-gold, and the flow picks the tint between
     // lavender and peach so colour travels with the clouds.
     float carry = clamp(length(w2 - w1) * 1.8, 0.0, 1.0);
-    vec3 shadow = mix(vec3(0.38, 0.34, 0.55), vec3(0.52, 0.38, 0.50), carry);
-    vec3 light = mix(vec3(1.0, 0.86, 0.76), vec3(1.0, 0.76, 0.62), carry);
-    vec3 cloud = mix(shadow, light, lit);
+    vec3 shadow = mix(vec3(0.40, 0.40, 0.68), vec3(0.58, 0.44, 0.64), carry);
+    vec3 light = mix(vec3(1.05, 0.93, 0.84), vec3(1.05, 0.82, 0.68), carry);
+    vec3 cloud = mix(shadow, light, lit * lit * (3.0 - 2.0 * lit));
     // Thin edges near the sun glow: the silver (here golden) lining.
     cloud += vec3(1.0, 0.75, 0.45) * (1.0 - body) * (glow * 1.3 + core);
 
