@@ -105,6 +105,7 @@ void main()
         // the Mandelbrot set has no inside at all) keeps |dz| growing: those belong to the
         // filaments, so they take the core colour instead of winking out as dark specks.
         float ld = dx * dx + dy * dy;
+        ld = ld < 1.0e30 ? ld : 1.0e30;                 // also catches inf - inf = NaN
         float soft = pow(min(ld, 1.0) + 1.0e-36, 0.02);   // 1 at the edge, ~0.2 deep inside
         soft *= soft * soft;
         col = mix(vec3(0.015, 0.02, 0.06), halo * 0.5, soft);
