@@ -1,14 +1,16 @@
-// Colourful Bubbles: iridescent soap bubbles drifting up and to the right over a dark room.
+// Colourful Bubbles: iridescent soap bubbles drifting up and to the right through a dark room,
+// with out-of-focus discs of colour behind them.
 //
-// Cell layout as in every bubble wallpaper here: one bubble per cell, kept inside its cell,
-// so a pixel reads one cell per layer and nothing is cut at cell borders. Columns drift at
-// slightly different whole-number speeds (repeats per period) and the cell hash is exact
-// and repeats every N rows, so time only enters as a phase in [0,1).
+// Cell layout as in Solid Bubbles: one bubble per cell, kept inside its cell, so a pixel
+// reads one cell per layer and nothing is cut at cell borders. Columns drift at slightly
+// different whole-number speeds (repeats per period) and the cell hash is exact and repeats
+// every N rows, so time only enters as a phase in [0,1).
 //
 // The soap film's colour is one function of its optical thickness. Each layer only reports
 // how bright its film is and how thick; the nearest film wins where bubbles overlap, and the
-// interference colour is worked out once per pixel at the end. On llvmpipe, where every
-// operation is paid at every pixel, that keeps three layers of film affordable.
+// interference colour is worked out once per pixel at the end. llvmpipe pays for every
+// operation at every pixel, whatever the branches say, so there are two layers: the back one
+// mixes small bubbles with defocused discs, which reads as a third depth at no extra cost.
 
 #ifdef GL_ES
 precision highp float;
@@ -17,29 +19,28 @@ precision highp float;
 uniform vec2 iResolution;
 uniform float iTime;
 uniform vec2 iMouse;
-#ifdef GL_ES
-varying lowp vec4 v_position;
-#else
-varying vec4 v_position;
-#endif
 
-// A smooth wave of period 1 with the shape of -sin(2 pi t), from two parabolas.
-vec3 wave3(vec3 t)
+// A hump of period 1: 0 at whole t, 1/4 halfway; one parabola, cheaper than cos.
+vec3 hump3(vec3 t)
 {
-    vec3 v = fract(t) * 2.0 - 1.0;
-    return 4.0 * (v - v * abs(v));
+    vec3 c = fract(t);
+    return c - c * c;
 }
 
 // One layer; adds to film brightness (f.x), the film thickness seen (f.y, nearest wins) and
-// white highlight (f.z). S: cell size in view units; kMin: speed of the slowest column in
-// repeats of N rows per period (columns run kMin..kMin+3); K: hash weights (dyadic, the
-// row weight a multiple of 1/N, so the hash is exact and repeats every N rows); empty:
-// share of empty cells; rMin, rMax: radii in cells; edge: half the cell in pixels;
-// film, gloss: strength of the film and highlight; sw: sway in cells; swirl: phase of the
-// film's slow swirl.
+// white highlight (f.z).
+// S: cell size in view units. kMin: speed of the slowest column in repeats of N rows per
+// period (columns run kMin..kMin+3). K: hash weights (dyadic, the row weight a multiple of
+// 1/N, so the hash is exact and repeats every N rows). empty: share of empty cells.
+// rMin, rMax: bubble radii in cells. edge: cells per two edge widths (1 px).
+// pad: how far past its radius the softest edge in the layer reaches, 1 / (4 edge) at the
+// smallest edge it gets from 480x320 up. film, fill, gloss, back: strength of the film, its
+// share inside the rim, the main and the second highlight. sw: sway in cells. stir, swirl:
+// depth and phase of the film's slow swirl. disc: share of cells holding a defocused disc
+// instead, of radius rD and edge edgeD.
 void layer(vec2 uv, float ph, float S, float N, float kMin, vec2 K, float empty, float rMin,
-           float rMax, float edge, float pad, float film, float fill, float gloss, float back, float sw,
-           float stir, float swirl, inout vec3 f)
+           float rMax, float edge, float pad, float film, float fill, float gloss, float back,
+           float sw, float stir, float swirl, float disc, float rD, float edgeD, inout vec3 f)
 {
     vec2 p = uv * (1.0 / S);
     float cx = floor(p.x);
@@ -48,9 +49,11 @@ void layer(vec2 uv, float ph, float S, float N, float kMin, vec2 K, float empty,
     float cy = floor(yc);
     float a = fract(cx * K.x + cy * K.y);
     float h = fract(a * (a * 211.37 + 97.13));
+    float hue = fract(h * 7.31);
+    float dd = step(1.0 - disc, fract(h * 5.73));
 
-    // The centre keeps clear of the cell border by the largest radius, the sway and the soft
-    // edge (which reaches at most 1/(4 edge) cells past the radius).
+    // The centre keeps clear of the cell border by the largest radius, the sway and the
+    // soft edge.
     float m = rMax + sw + pad;
     float ox = fract(a * 41.73);
     float t = fract((cy - yc) * 0.13 + ox) * 2.0 - 1.0;
@@ -61,27 +64,31 @@ void layer(vec2 uv, float ph, float S, float N, float kMin, vec2 K, float empty,
     // Radius 1/ir: ir is linear in h over visible bubbles and steep over empty cells; the
     // chord rm bounds the radius from above and sets the edge width.
     float ir = max((empty - h) * 90000.0 + 1.0 / rMin,
-                   1.0 / rMin - (h - empty) * ((1.0 / rMin - 1.0 / rMax) / (1.0 - empty)));
-    float rm = max(rMin + (h - empty) * ((rMax - rMin) / (1.0 - empty)), rMin);
+                   mix(1.0 / rMin - (h - empty) * ((1.0 / rMin - 1.0 / rMax) / (1.0 - empty)),
+                       1.0 / rD, dd));
+    float rm = mix(max(rMin + (h - empty) * ((rMax - rMin) / (1.0 - empty)), rMin), rD, dd);
     vec2 n = v * ir;
     float q2 = dot(n, n);
     // (1 - q^2) r / 2 is the distance inside the rim near the edge: no sqrt needed.
-    float cov = clamp((1.0 - q2) * (rm * edge) + 0.5, 0.0, 1.0);
+    float cov = clamp((1.0 - q2) * (rm * mix(edge, edgeD, dd)) + 0.5, 0.0, 1.0);
     float qc = min(q2, 1.0);
     float q4 = qc * qc;
 
     // Film: reflects more towards the rim; thinner at the top where it drains, thinner
-    // still towards the rim as the view grazes it, and stirred by a slow swirl.
+    // still towards the rim as the view grazes it, and stirred by a slow swirl. Visible
+    // bubbles all have h above empty, so the tint comes from a scramble of h.
     float sv = fract(n.x * 1.1 + n.y * 0.7 + q2 * 0.9 + swirl + h * 3.0) * 2.0 - 1.0;
-    // Visible bubbles all have h above empty, so the tint comes from a scramble of h.
-    float thick = fract(h * 7.31) * 1.3 + 0.3 - 0.22 * n.y - 0.30 * qc + stir * (sv - sv * abs(sv));
+    float thick = hue * 1.3 + 0.3 - 0.22 * n.y - 0.30 * qc + stir * (sv - sv * abs(sv));
     // Window reflection up-left, lying along the rim, and a fainter one down-right.
     float hi = max(1.0 - (17.0 * q2 - 22.0 * n.x * n.y + 21.72 * n.x - 21.96 * n.y + 8.5188), 0.0);
     float lo = max(1.0 - 16.0 * (q2 - 1.12 * n.x + 1.12 * n.y + 0.6272), 0.0);
 
-    f.x += film * cov * (fill + (1.0 - fill) * q4 * (0.4 + 0.6 * q4));
-    f.y += (thick - f.y) * cov;
-    f.z += cov * (gloss * (hi * hi + 0.25 * q4 * q4) + back * lo * lo);
+    float rim = fill + (1.0 - fill) * q4 * (0.4 + 0.6 * q4);
+    f.x += cov * mix(film * rim, 0.18, dd);
+    // The thickness switches well inside the anti-aliased edge, so the edge pixels get the
+    // bubble's own colour rather than an in-between one.
+    f.y += (thick - f.y) * min(cov * 3.0, 1.0);
+    f.z += cov * (1.0 - dd) * (gloss * (hi * hi + 0.25 * q4 * q4) + back * lo * lo);
 }
 
 void main()
@@ -93,7 +100,7 @@ void main()
     vec2 dr = vec2(uv.x * 0.966 - uv.y * 0.259, uv.x * 0.259 + uv.y * 0.966);
 
     // A press or drag stirs the film near the pointer (design points, height 320).
-    vec2 lp = (v_position.xy - iMouse) * (1.0 / 320.0);
+    vec2 lp = gl_FragCoord.xy * (1.0 / res.y) - iMouse * (1.0 / 320.0);
     float lit = max(1.0 - dot(lp, lp) * 4.0, 0.0);
     lit *= lit;
 
@@ -102,16 +109,16 @@ void main()
     float px = unit * 0.5;
 
     vec3 f = vec3(0.0, 0.8, 0.0);
-    layer(dr, ph, 0.09, 32.0, 8.0, vec2(0.710693359375, 0.40625), 0.70, 0.27, 0.27,
-          min(0.09 * px, 2.2), 0.114, 0.13, 1.0, 0.0, 0.0, 0.0, 0.0, 0.0, f);
-    layer(dr, ph, 0.17, 16.0, 13.0, vec2(0.585693359375, 0.3125), 0.72, 0.18, 0.36,
-          min(0.17 * px, 12.0), 0.021, 0.75, 0.16, 0.55, 0.0, 0.0, 0.0, 0.0, f);
+    layer(dr, ph, 0.15, 16.0, 11.0, vec2(0.585693359375, 0.3125), 0.50, 0.18, 0.36,
+          min(0.15 * px, 12.0), 0.114, 0.75, 0.16, 0.55, 0.0, 0.0, 0.0, 0.0,
+          0.5, 0.22, min(0.15 * px, 2.2), f);
     layer(dr, ph, 0.30, 16.0, 11.0, vec2(0.835693359375, 0.6875), 0.78, 0.20, 0.38,
-          0.30 * px, 0.01, 1.0, 0.16, 1.0, 0.35, 0.04, 0.30, ph * 90.0, f);
+          0.30 * px, 0.01, 1.0, 0.16, 1.0, 0.35, 0.04, 0.30, ph * 90.0,
+          0.0, 0.2, 1.0, f);
 
     // Interference colour of the film: each channel goes round at its own rate with the
     // thickness (red slowest, blue fastest), as the wavelengths do.
-    vec3 irid = 0.52 - 0.36 * wave3(vec3(1.0, 1.16, 1.34) * (f.y + 0.3 * lit) + vec3(0.0, 0.12, 0.3));
+    vec3 irid = 0.16 + 2.88 * hump3(vec3(1.0, 1.16, 1.34) * (f.y + 0.3 * lit) + vec3(0.25, 0.37, 0.55));
 
     // The room: near black with a soft violet glow behind.
     vec2 g = uv - vec2(0.25, 0.2);

@@ -20,21 +20,18 @@ precision highp float;
 uniform vec2 iResolution;
 uniform float iTime;
 uniform vec2 iMouse;
-#ifdef GL_ES
-varying lowp vec4 v_position;
-#else
-varying vec4 v_position;
-#endif
 
 // Brightness one layer adds.
 // S: cell size in view units. rise: (whole rows per period of the slowest column, phase).
 // Column c rises (rise.x + c mod 4) * N rows per period, plus an offset of its own.
 // K: hash weights; dyadic, with the row weight a multiple of 1/N, so the hash is exact and
 // repeats every N rows. empty: share of empty cells. rMin, rMax: radii in cells.
-// edge: half the cell size in pixels (sets the edge width). w: weights of fill, rim, highlight.
-// sw: sideways sway in cells. sharp: 0 soft (out of focus) to 1 crisp rim.
+// edge: cells per two edge widths (the edge width is 1 px, or wider for out-of-focus layers).
+// pad: 1 / (4 edge) at the smallest edge the layer gets from 480x320 up; the soft edge reaches
+// at most that far past the radius. w: weights of fill, rim, highlight. sw: sideways sway in
+// cells. sharp: 0 soft (out of focus) to 1 crisp rim.
 float layer(vec2 uv, float ph, float S, float N, float kMin, vec2 K, float empty,
-            float rMin, float rMax, float edge, vec3 w, float sw, float sharp)
+            float rMin, float rMax, float edge, float pad, vec3 w, float sw, float sharp)
 {
     vec2 p = uv * (1.0 / S);
     float cx = floor(p.x);
@@ -45,8 +42,8 @@ float layer(vec2 uv, float ph, float S, float N, float kMin, vec2 K, float empty
     float h = fract(a * (a * 211.37 + 97.13));
 
     // Placement: the centre stays far enough from the cell border for the largest bubble,
-    // its sway and its soft edge (which reaches past the radius by at most 1/(4 edge) cells).
-    float m = rMax + sw + 0.25 / edge;
+    // its sway and its soft edge.
+    float m = rMax + sw + pad;
     float ox = fract(a * 41.73);
     float t = fract((cy - yc) * 0.11 + ox) * 2.0 - 1.0;
     float sway = sw * 4.0 * (t - t * abs(t));
@@ -78,7 +75,7 @@ void main()
     vec2 uv = (gl_FragCoord.xy - 0.5 * res) * (1.0 / unit);
 
     // The pointer (design points, height 320) is a soft lamp in the water.
-    vec2 lp = (v_position.xy - iMouse) * (1.0 / 320.0);
+    vec2 lp = gl_FragCoord.xy * (1.0 / res.y) - iMouse * (1.0 / 320.0);
     float lit = max(1.0 - dot(lp, lp) * 5.0, 0.0);
     lit *= lit;
 
@@ -87,12 +84,12 @@ void main()
     float px = unit * 0.5;
 
     // Far to near: smaller, softer, dimmer and slower behind; larger, crisper, faster in front.
-    float light = layer(uv, ph, 0.07, 32.0, 10.0, vec2(0.710693359375, 0.40625), 0.66, 0.14, 0.34,
-                        min(0.07 * px, 2.5), vec3(0.04, 0.07, 0.0), 0.0, 0.0)
+    float light = layer(uv, ph, 0.07, 32.0, 10.0, vec2(0.710693359375, 0.40625), 0.66, 0.25, 0.25,
+                        min(0.07 * px, 2.5), 0.1, vec3(0.04, 0.07, 0.0), 0.0, 0.0)
                 + layer(uv, ph, 0.13, 16.0, 16.0, vec2(0.585693359375, 0.3125), 0.74, 0.13, 0.33,
-                        min(0.13 * px, 10.0), vec3(0.025, 0.34, 0.36), 0.0, 0.6)
+                        min(0.13 * px, 10.0), 0.025, vec3(0.025, 0.34, 0.36), 0.0, 0.6)
                 + layer(uv, ph, 0.24, 16.0, 14.0, vec2(0.835693359375, 0.6875), 0.76, 0.15, 0.34,
-                        0.24 * px, vec3(0.045, 0.68, 0.76), 0.05, 1.0);
+                        0.24 * px, 0.01, vec3(0.045, 0.68, 0.76), 0.05, 1.0);
 
     // Water: a wide soft light from the surface, above and left of centre.
     vec2 g = uv - vec2(-0.15, 0.9);
