@@ -1,6 +1,6 @@
 // Clouds 2D: a calm daytime sky with soft flat clouds that drift and slowly change shape.
-// Two octaves of value noise make the field. They drift at different, slowly varying speeds
-// and the fine one is bent by the broad one, so the forms keep reshaping as they travel.
+// Two octaves of value noise make the field, the fine one turned against the broad one.
+// They drift at different, slowly varying speeds, so the forms keep reshaping as they travel.
 // This is the light wallpaper of the set: every line below is counted on CPU rasterisers.
 #ifdef GL_ES
 precision mediump float;
@@ -24,8 +24,8 @@ float noise(vec2 p)
     f = f * f * (3.0 - 2.0 * f);
     // Corner ids stay exact integers until the hash: a corner shared by two cells must hash
     // identically in both, or a value near a whole number flips and leaves a seam.
-    vec4 q = ((i.x + i.y * 57.0) + vec4(0.0, 1.0, 57.0, 58.0)) * 0.0731 + 0.29;
-    q = fract(q * q * 0.617);
+    vec4 q = ((i.x + i.y * 57.0) + vec4(0.0, 1.0, 57.0, 58.0)) * 0.05742 + 0.22779;
+    q = fract(q * q);
     vec2 r = mix(q.xz, q.yw, f.x);
     return mix(r.x, r.y, f.y);
 }
@@ -56,25 +56,29 @@ void main()
              + vec3(0.34, 0.28, 0.16) * glow;
 
     // Cloud field, stretched sideways so it reads as a layer seen from below. The broad
-    // octave travels 60 cells over two hours, the fine one 150 cells over 2.7 hours.
+    // octave travels 60 cells over two hours, the fine one 150 cells over 2.7 hours, so
+    // the forms keep reshaping as the two slide over each other.
     vec2 p = vec2(uv.x * 2.6, uv.y * 4.4) + vec2(7.0, 9.0);
     float broad = noise(p + vec2(sway(7200.0, 0.27) * 60.0, 0.0));
-    float fine = noise(p * vec2(2.0, 2.4) + vec2(sway(9700.0, 0.61) * 150.0 + broad * 2.0, 3.7 - broad));
+    // The fine octave is turned against the broad one so their lattices never line up; it
+    // does not depend on the broad lookup, so the CPU can work on both at once.
+    float fine = noise(vec2(p.x * 1.8 - p.y * 1.0, p.x * 1.0 + p.y * 2.2)
+                       + vec2(sway(9700.0, 0.61) * 150.0, 3.7));
     float d = broad * 0.6 + fine * 0.4;
 
-    // Coverage breathes over about an hour, so the sky is sometimes clearer, sometimes fuller.
-    float cov = 0.44 + 0.07 * abs(fract(iTime * (1.0 / 3700.0)) - 0.5) * 2.0;
-    float a = clamp((d - cov) * 4.4, 0.0, 1.0);
-    a = a * a * (3.0 - 2.0 * a);
+    float a = clamp(d * 4.4 - 2.07, 0.0, 1.0);
+    a = a * a * (2.88 - 1.92 * a);   // eased, and never quite opaque
 
     // Sunlit white, with a cool grey where the cloud is thick and towards its lower side;
     // the fine billows carry a little of the shade so the forms keep some relief.
-    float shade = clamp((d - cov) * 1.4 + (0.5 - fine) * 0.25 - uv.y * 0.35, 0.0, 1.0);
+    float shade = clamp(d * 1.4 - fine * 0.25 - uv.y * 0.35 - 0.41, 0.0, 1.0);
     vec3 cloud = vec3(1.0, 0.99, 0.97) - vec3(0.30, 0.26, 0.18) * shade + vec3(0.2, 0.15, 0.06) * glow;
 
-    vec3 col = mix(sky, cloud, a * 0.96);
+    vec3 col = sky + (cloud - sky) * a;
 
     // Dither against banding in the long gradients.
-    col += (fract(dot(gl_FragCoord.xy, vec2(0.7548777, 0.5698403))) - 0.5) * (1.0 / 255.0);
+    // (Design points step by 320/height per pixel; these weights keep neighbours apart at any
+    // size, and reading them is cheaper here than gl_FragCoord.)
+    col += (fract(dot(v_position.xy, vec2(2.5477, 1.9232))) - 0.5) * (1.0 / 255.0);
     gl_FragColor = vec4(col, 1.0);
 }
