@@ -45,7 +45,8 @@ void layer(vec2 uv, float ph, float S, float N, float kMin, vec2 K, float empty,
     vec2 p = uv * (1.0 / S);
     float cx = floor(p.x);
     float k = kMin + cx - 4.0 * floor(p.x * 0.25);
-    float yc = p.y - (k * ph + cx * 0.381966) * N;
+    float rise = (k * ph + cx * 0.381966) * N;
+    float yc = p.y - rise;
     float cy = floor(yc);
     float a = fract(cx * K.x + cy * K.y);
     float h = fract(a * (a * 211.37 + 97.13));
@@ -55,8 +56,11 @@ void layer(vec2 uv, float ph, float S, float N, float kMin, vec2 K, float empty,
     // The centre keeps clear of the cell border by the largest radius, the sway and the
     // soft edge.
     float m = rMax + sw + pad;
-    float ox = fract(a * 41.73);
-    float t = fract((cy - yc) * 0.13 + ox) * 2.0 - 1.0;
+    // From h, not a: a steps by a fixed amount from row to row, which would line bubbles up.
+    float ox = fract(h * 41.73);
+    // The sway follows the cell's height on screen, cy + rise, so it plays out as the bubble
+    // rises and stays continuous when the phase wraps.
+    float t = fract((cy + rise) * 0.5 + cx * 0.29) * 2.0 - 1.0;
     float sway = sw * 4.0 * (t - t * abs(t));
     vec2 v = vec2(p.x - cx - m - ox * (1.0 - 2.0 * m) - sway,
                   yc - cy - m - a * (1.0 - 2.0 * m));
@@ -126,6 +130,6 @@ void main()
     vec3 room = vec3(0.014, 0.010, 0.022) + vec3(0.075, 0.045, 0.13) * (wl * wl);
 
     float d = (fract(dot(gl_FragCoord.xy, vec2(0.7548777, 0.5698403))) - 0.5) * (1.0 / 255.0);
-    vec3 col = room + irid * (f.x * (1.0 + 0.5 * lit)) + vec3(f.z + d);
+    vec3 col = room + irid * f.x + vec3(f.z + d);
     gl_FragColor = vec4(col, 1.0);
 }

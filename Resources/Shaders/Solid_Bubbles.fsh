@@ -22,8 +22,8 @@ uniform float iTime;
 uniform vec2 iMouse;
 
 // Brightness one layer adds.
-// S: cell size in view units. rise: (whole rows per period of the slowest column, phase).
-// Column c rises (rise.x + c mod 4) * N rows per period, plus an offset of its own.
+// ph: phase of the period. S: cell size in view units. N: rows before the hash repeats.
+// Column c rises (kMin + c mod 4) * N rows per period, from an offset of its own.
 // K: hash weights; dyadic, with the row weight a multiple of 1/N, so the hash is exact and
 // repeats every N rows. empty: share of empty cells. rMin, rMax: radii in cells.
 // edge: cells per two edge widths (the edge width is 1 px, or wider for out-of-focus layers).
@@ -36,7 +36,8 @@ float layer(vec2 uv, float ph, float S, float N, float kMin, vec2 K, float empty
     vec2 p = uv * (1.0 / S);
     float cx = floor(p.x);
     float k = kMin + cx - 4.0 * floor(p.x * 0.25);
-    float yc = p.y - (k * ph + cx * 0.381966) * N;
+    float rise = (k * ph + cx * 0.381966) * N;
+    float yc = p.y - rise;
     float cy = floor(yc);
     float a = fract(cx * K.x + cy * K.y);
     float h = fract(a * (a * 211.37 + 97.13));
@@ -44,8 +45,11 @@ float layer(vec2 uv, float ph, float S, float N, float kMin, vec2 K, float empty
     // Placement: the centre stays far enough from the cell border for the largest bubble,
     // its sway and its soft edge.
     float m = rMax + sw + pad;
-    float ox = fract(a * 41.73);
-    float t = fract((cy - yc) * 0.11 + ox) * 2.0 - 1.0;
+    // From h, not a: a steps by a fixed amount from row to row, which would line bubbles up.
+    float ox = fract(h * 41.73);
+    // The sway follows the cell's height on screen, cy + rise, so it plays out as the bubble
+    // rises and stays continuous when the phase wraps.
+    float t = fract((cy + rise) * 0.6 + cx * 0.29) * 2.0 - 1.0;
     float sway = sw * 4.0 * (t - t * abs(t));
     vec2 v = vec2(p.x - cx - m - ox * (1.0 - 2.0 * m) - sway,
                   yc - cy - m - a * (1.0 - 2.0 * m));
@@ -74,9 +78,9 @@ void main()
     float unit = min(res.x, res.y);
     vec2 uv = (gl_FragCoord.xy - 0.5 * res) * (1.0 / unit);
 
-    // The pointer (design points, height 320) is a soft lamp in the water.
+    // The pointer (design points, height 320) is a soft lamp in the water behind the bubbles.
     vec2 lp = gl_FragCoord.xy * (1.0 / res.y) - iMouse * (1.0 / 320.0);
-    float lit = max(1.0 - dot(lp, lp) * 5.0, 0.0);
+    float lit = max(1.0 - dot(lp, lp) * 4.0, 0.0);
     lit *= lit;
 
     // Every column moves a whole number of repeats per 2400 s.
@@ -84,7 +88,7 @@ void main()
     float px = unit * 0.5;
 
     // Far to near: smaller, softer, dimmer and slower behind; larger, crisper, faster in front.
-    float light = layer(uv, ph, 0.07, 32.0, 10.0, vec2(0.710693359375, 0.40625), 0.66, 0.25, 0.25,
+    float light = layer(uv, ph, 0.07, 32.0, 10.0, vec2(0.710693359375, 0.40625), 0.66, 0.14, 0.34,
                         min(0.07 * px, 2.5), 0.1, vec3(0.04, 0.07, 0.0), 0.0, 0.0)
                 + layer(uv, ph, 0.13, 16.0, 16.0, vec2(0.585693359375, 0.3125), 0.74, 0.13, 0.33,
                         min(0.13 * px, 10.0), 0.025, vec3(0.025, 0.34, 0.36), 0.0, 0.6)
@@ -94,9 +98,9 @@ void main()
     // Water: a wide soft light from the surface, above and left of centre.
     vec2 g = uv - vec2(-0.15, 0.9);
     float wl = max(1.0 - dot(g, g) * 0.33, 0.0);
-    // Everything that does not need the bubbles is ready before they are, so only three
+    // Everything that does not need the bubbles is ready before they are, so only a few
     // operations wait for them.
-    float L = light * (1.0 + 0.35 * lit) + (0.03 + 0.28 * wl * wl + 0.03 * lit);
+    float L = light + (0.03 + 0.28 * wl * wl + 0.10 * lit);
     // About one 8-bit step of dither keeps the dark gradient from banding.
     float d = (fract(dot(gl_FragCoord.xy, vec2(0.7548777, 0.5698403))) - 0.5) * (1.0 / 255.0);
     vec3 col = L * L * vec3(0.5, 0.5, 0.35) + (L * vec3(0.06, 0.42, 0.62) + d);
