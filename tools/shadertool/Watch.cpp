@@ -61,6 +61,9 @@ int runWatch(const WatchOptions& options)
         std::fprintf(stderr, "nimbo-shader: cannot open a preview window with OpenGL (no display?)\n");
         return 2;
     }
+    // Kept to the end of the process: the view's destruction calls glfwTerminate, which unloads
+    // the driver, whose one-time allocations would then look leaked.
+    view->retain();
 
     int rebuilds = 0;
     bool lastGood = false;

@@ -13,11 +13,12 @@ namespace {
 class EglContext final : public OffscreenContext {
 public:
     EglContext(EGLDisplay display, EGLContext context) : _display(display), _context(context) {}
+    // The display stays initialised until the process ends: eglTerminate unloads the driver, whose
+    // one-time allocations would then look leaked.
     ~EglContext() override
     {
         eglMakeCurrent(_display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
         eglDestroyContext(_display, _context);
-        eglTerminate(_display);
     }
     // eglGetProcAddress returns core functions too (EGL_KHR_get_all_proc_addresses).
     cocos2d::gl::ProcResolver resolver() const override { return eglGetProcAddress; }
