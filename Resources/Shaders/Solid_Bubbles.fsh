@@ -9,9 +9,12 @@
 //
 // Cost notes for llvmpipe (what a desktop without a GPU driver draws with): both sides of
 // every branch run, so there are none; sqrt, sin, exp and division are slow there and are
-// avoided; and the frame time follows the longest chain of dependent operations more than
-// their number, so the layers are independent of each other and each keeps its chain short.
-// Light is summed as one brightness value and turned into colour once at the end.
+// avoided; and long chains of dependent operations cost more than independent work, so the
+// layers do not depend on each other and little waits for them at the end. Light is summed
+// as one brightness value and turned into colour once.
+//
+// Time: fract(iTime / 2400) keeps the phase as exact as iTime itself is (at 30 days iTime
+// only resolves a quarter second, and the phase about the same).
 
 #ifdef GL_ES
 precision highp float;
@@ -66,10 +69,12 @@ float layer(vec2 uv, float ph, float S, float N, float kMin, vec2 K, float empty
     float qc = min(q2, 1.0);
     float q4 = qc * qc;
     // An oval highlight up and to the left, where the light comes from, lying along the rim:
-    // the quadratic 3 (hx + hy)^2 + 14 (hy - hx)^2 around h = n - (-0.38, 0.40), expanded so
+    // the quadratic 3 (ex + ey)^2 + 14 (ey - ex)^2 of e = n - (-0.38, 0.40), expanded so
     // that it reuses q2.
     float spec = max(1.0 - (17.0 * q2 - 22.0 * n.x * n.y + 21.72 * n.x - 21.96 * n.y + 8.5188), 0.0);
-    return (w.x * (0.3 + qc) + w.y * q4 * (q4 * sharp + (1.0 - sharp)) + w.z * spec * spec) * cov;
+    // The rim is brighter on the lit side.
+    float side = 0.8 + 0.24 * n.y - 0.18 * n.x;
+    return (w.x * (0.3 + qc) + w.y * side * q4 * (q4 * sharp + (1.0 - sharp)) + w.z * spec * spec) * cov;
 }
 
 void main()
