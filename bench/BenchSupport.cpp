@@ -63,9 +63,22 @@ std::string executableFolder()
     return slash == std::string::npos ? std::string() : s.substr(0, slash + 1);
 }
 
+// "taskset -c 0,1 " when the process may run on fewer processors than the system has (Wine
+// hands the Linux affinity through).
 static std::string affinity()
 {
-    return std::string();
+    DWORD_PTR processMask = 0, systemMask = 0;
+    if (!GetProcessAffinityMask(GetCurrentProcess(), &processMask, &systemMask) || processMask == systemMask)
+        return std::string();
+    std::string list;
+    for (int cpu = 0; cpu < static_cast<int>(8 * sizeof(DWORD_PTR)); ++cpu) {
+        if (processMask & (static_cast<DWORD_PTR>(1) << cpu)) {
+            if (!list.empty())
+                list += ',';
+            list += std::to_string(cpu);
+        }
+    }
+    return "taskset -c " + list + " ";
 }
 
 void keepDisplayOpen() {}

@@ -7,10 +7,12 @@
 // first, and each is measured over S seconds after W seconds of warm-up. --loop runs one of the
 // two alone, for profiling either under strace or perf (no ratio is printed then).
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include <GLFW/glfw3.h>
 
@@ -189,6 +191,21 @@ bool runBare(bool withShader, double warmup, double seconds, Totals& totals)
     return true;
 }
 
+// Paired by round: each round's engine leg ran next to its bare leg, so their ratio is free of
+// the slow drift of a shared machine; the median of those ratios and its quartiles show how far
+// a single pair can be trusted.
+void reportPairs(const char* variant, const std::vector<double>& ratios)
+{
+    if (ratios.size() < 3)
+        return;
+    std::vector<double> sorted = ratios;
+    std::sort(sorted.begin(), sorted.end());
+    auto at = [&](double q) { return sorted[static_cast<size_t>(q * static_cast<double>(sorted.size() - 1) + 0.5)]; };
+    std::printf("figure  %s: per-round CPU ratio engine/bare: median %.4f, quartiles %.4f .. %.4f, range %.4f .. %.4f (%zu rounds)\n",
+                variant, at(0.5), at(0.25), at(0.75), sorted.front(), sorted.back(), sorted.size());
+    std::fflush(stdout);
+}
+
 void report(const char* variant, const Totals& engine, const Totals& bare)
 {
     std::printf("-- variant %s\n", variant);
@@ -244,7 +261,9 @@ int main(int argc, char** argv)
         if ((withShader && variant == "empty") || (!withShader && variant == "shader"))
             continue;
         Totals engine, bare;
+        std::vector<double> pairedRatios;
         for (int round = 0; round < rounds; ++round) {
+            const Totals engineBefore = engine, bareBefore = bare;
             // Alternate which loop runs first, so that a drifting machine load favours neither.
             const bool engineFirst = round % 2 == 0;
             for (int leg = 0; leg < 2; ++leg) {
@@ -258,9 +277,15 @@ int main(int argc, char** argv)
                     return 1;
                 }
             }
+            const double e = (engine.cpu - engineBefore.cpu) / (engine.wall - engineBefore.wall);
+            const double b = (bare.cpu - bareBefore.cpu) / (bare.wall - bareBefore.wall);
+            if (loops == "both" && b > 0.0)
+                pairedRatios.push_back(e / b);
         }
-        if (loops == "both")
+        if (loops == "both") {
             report(withShader ? "solid-colour ShaderNode" : "empty scene", engine, bare);
+            reportPairs(withShader ? "solid-colour ShaderNode" : "empty scene", pairedRatios);
+        }
         else
             std::printf("%s loop alone: %.4f CPU s over %.4f s, %.4f fps\n", loops.c_str(), loops == "engine" ? engine.cpu : bare.cpu,
                         loops == "engine" ? engine.wall : bare.wall, loops == "engine" ? engine.fps() : bare.fps());

@@ -14,11 +14,30 @@ bench_wine_prefix
 cmake --preset windows -S "$repo" -B "$win" -DNIMBO_BUILD_TESTS=OFF >/dev/null
 cmake --build "$win" --target frame_loop minimised_cpu >/dev/null
 
-export WIN="$win"
+# The prefix's own wineserver works for the program on every message poll; it is a process of
+# its own, so its CPU is read from outside: it runs in /tmp/.wine-<uid>/server-<dev>-<inode>.
+server_dir=$(printf 'server-%x-%x' $(stat -c '%d %i' "$WINEPREFIX"))
+export WIN="$win" SERVER_DIR="$server_dir"
 xvfb-run -a -s '-screen 0 1920x1080x24' bash -c '
     wineserver -k 2>/dev/null || true
     cd "$WIN/bench"
     timeout 300 wine frame_loop.exe "$@"
+    wineserver_cpu() {
+        for pid in $(pgrep -x wineserver); do
+            if [ "$(basename "$(readlink /proc/$pid/cwd)")" = "$SERVER_DIR" ]; then
+                awk "{print \$14 + \$15}" /proc/$pid/stat
+                return
+            fi
+        done
+        echo 0
+    }
+    wineserver -p30  # a server that outlives its clients by 30 s: one server sees the whole run
+    before=$(wineserver_cpu)
+    start=$(date +%s.%N)
     timeout 120 wine minimised_cpu.exe
+    after=$(wineserver_cpu)
+    end=$(date +%s.%N)
+    awk -v a="$before" -v b="$after" -v s="$start" -v e="$end" -v hz="$(getconf CLK_TCK)" "BEGIN {
+        printf \"figure  %-44s %12.4f %% core (whole run of minimised_cpu.exe, %.1f s)\\n\", \"wineserver CPU beside it\", (b - a) / hz / (e - s) * 100, e - s }"
     wineserver -k
 ' wine_bench "$@"
