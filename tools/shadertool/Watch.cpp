@@ -107,11 +107,8 @@ int runWatch(const WatchOptions& options)
                                               : "rebuild failed, nothing good to keep";
                 glfwSetWindowTitle(view->getWindow(), (title + " (broken: see the terminal)").c_str());
             }
+            // The status line follows the first frame drawn after the build (and its snapshot).
             snapshotDue = !options.snapshot.empty();
-            if (!snapshotDue) {
-                say(pendingStatus.c_str());
-                pendingStatus.clear();
-            }
         };
 
         build(true);
@@ -124,15 +121,15 @@ int runWatch(const WatchOptions& options)
             if (view->windowShouldClose())
                 break;
             director->mainLoop();
-            if (!pendingStatus.empty() && !snapshotDue) {
+            if (!pendingStatus.empty()) {
                 say(pendingStatus.c_str());
                 pendingStatus.clear();
-                if (!snapshotDue && options.exitAfterRebuilds >= 0 && rebuilds >= options.exitAfterRebuilds)
+                if (options.exitAfterRebuilds >= 0 && rebuilds >= options.exitAfterRebuilds)
                     break;
             }
 
             const auto now = std::chrono::steady_clock::now();
-            if (now >= nextPoll && pendingStatus.empty()) {
+            if (now >= nextPoll) {
                 nextPoll = now + kPollInterval;
                 std::string content;
                 if (!readContent(options.file, content)) {
@@ -145,8 +142,6 @@ int runWatch(const WatchOptions& options)
                     seen = content;
                     ++rebuilds;
                     build(false);
-                    if (pendingStatus.empty() && options.exitAfterRebuilds >= 0 && rebuilds >= options.exitAfterRebuilds)
-                        break;
                 }
             }
 
