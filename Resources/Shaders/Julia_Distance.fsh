@@ -106,8 +106,8 @@ void main()
         // filaments, so they take the core colour instead of winking out as dark specks.
         float ld = dx * dx + dy * dy;
         ld = ld < 1.0e30 ? ld : 1.0e30;                 // also catches inf - inf = NaN
-        float soft = pow(min(ld, 1.0) + 1.0e-36, 0.02);   // 1 at the edge, ~0.2 deep inside
-        soft *= soft * soft;
+        // |dz|^(1/8): 1 at the edge, ~0.06 deep inside (four square roots cost less than a pow)
+        float soft = sqrt(sqrt(sqrt(sqrt(min(ld, 1.0)))));
         col = mix(vec3(0.015, 0.02, 0.06), halo * 0.5, soft);
         float rim = soft * soft;
         rim *= rim;
