@@ -198,7 +198,11 @@ std::string glslTypeName(unsigned int glType)
     case GL_SAMPLER_CUBE: return "samplerCube";
     case GL_SAMPLER_1D_SHADOW: return "sampler1DShadow";
     case GL_SAMPLER_2D_SHADOW: return "sampler2DShadow";
-    default: return "type 0x" + [](unsigned int v) { std::ostringstream s; s << std::hex << v; return s.str(); }(glType);
+    default: {
+        std::ostringstream hex;
+        hex << "type 0x" << std::hex << glType;
+        return hex.str();
+    }
     }
 }
 
