@@ -37,10 +37,11 @@ vec3 hump3(vec3 t)
 // smallest edge it gets from 480x320 up. film, fill, gloss, back: strength of the film, its
 // share inside the rim, the main and the second highlight. sw: sway in cells. stir, swirl:
 // depth and phase of the film's slow swirl. disc: share of cells holding a defocused disc
-// instead, of radius rD and edge edgeD.
+// instead, of radius rD, edge edgeD and reach padD.
 void layer(vec2 uv, float ph, float S, float N, float kMin, vec2 K, float empty, float rMin,
            float rMax, float edge, float pad, float film, float fill, float gloss, float back,
-           float sw, float stir, float swirl, float disc, float rD, float edgeD, inout vec3 f)
+           float sw, float stir, float swirl, float disc, float rD, float edgeD, float padD,
+           inout vec3 f)
 {
     vec2 p = uv * (1.0 / S);
     float cx = floor(p.x);
@@ -53,9 +54,10 @@ void layer(vec2 uv, float ph, float S, float N, float kMin, vec2 K, float empty,
     float hue = fract(h * 7.31);
     float dd = step(1.0 - disc, fract(h * 5.73));
 
-    // The centre keeps clear of the cell border by the largest radius, the sway and the
-    // soft edge.
-    float m = rMax + sw + pad;
+    // The centre keeps clear of the cell border by this bubble's radius (rm bounds it, see
+    // below), its sway and its soft edge; small bubbles roam more of the cell.
+    float rm = mix(max(rMin + (h - empty) * ((rMax - rMin) / (1.0 - empty)), rMin), rD, dd);
+    float m = rm + sw + mix(pad, padD, dd);
     // From h, not a: a steps by a fixed amount from row to row, which would line bubbles up.
     float ox = fract(h * 41.73);
     // The sway follows the cell's height on screen, cy + rise, so it plays out as the bubble
@@ -70,7 +72,6 @@ void layer(vec2 uv, float ph, float S, float N, float kMin, vec2 K, float empty,
     float ir = max((empty - h) * 90000.0 + 1.0 / rMin,
                    mix(1.0 / rMin - (h - empty) * ((1.0 / rMin - 1.0 / rMax) / (1.0 - empty)),
                        1.0 / rD, dd));
-    float rm = mix(max(rMin + (h - empty) * ((rMax - rMin) / (1.0 - empty)), rMin), rD, dd);
     vec2 n = v * ir;
     float q2 = dot(n, n);
     // (1 - q^2) r / 2 is the distance inside the rim near the edge: no sqrt needed.
@@ -113,12 +114,12 @@ void main()
     float px = unit * 0.5;
 
     vec3 f = vec3(0.0, 0.8, 0.0);
-    layer(dr, ph, 0.15, 16.0, 11.0, vec2(0.585693359375, 0.3125), 0.50, 0.18, 0.36,
-          min(0.15 * px, 12.0), 0.114, 0.75, 0.16, 0.55, 0.0, 0.0, 0.0, 0.0,
-          0.5, 0.22, min(0.15 * px, 2.2), f);
-    layer(dr, ph, 0.30, 16.0, 11.0, vec2(0.835693359375, 0.6875), 0.78, 0.20, 0.38,
-          0.30 * px, 0.01, 1.0, 0.16, 1.0, 0.35, 0.04, 0.30, ph * 90.0,
-          0.0, 0.2, 1.0, f);
+    layer(dr, ph, 0.18, 16.0, 9.0, vec2(0.585693359375, 0.3125), 0.36, 0.15, 0.30,
+          min(0.18 * px, 12.0), 0.021, 0.75, 0.16, 0.55, 0.0, 0.0, 0.0, 0.0,
+          0.5, 0.18, min(0.18 * px, 2.2), 0.114, f);
+    layer(dr, ph, 0.36, 16.0, 9.0, vec2(0.835693359375, 0.6875), 0.68, 0.17, 0.32,
+          0.36 * px, 0.01, 1.0, 0.16, 1.0, 0.35, 0.04, 0.30, ph * 90.0,
+          0.0, 0.2, 1.0, 0.0, f);
 
     // Interference colour of the film: each channel goes round at its own rate with the
     // thickness (red slowest, blue fastest), as the wavelengths do.

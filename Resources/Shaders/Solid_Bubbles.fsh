@@ -45,9 +45,10 @@ float layer(vec2 uv, float ph, float S, float N, float kMin, vec2 K, float empty
     float a = fract(cx * K.x + cy * K.y);
     float h = fract(a * (a * 211.37 + 97.13));
 
-    // Placement: the centre stays far enough from the cell border for the largest bubble,
-    // its sway and its soft edge.
-    float m = rMax + sw + pad;
+    // Placement: the centre stays far enough from the cell border for this bubble's radius
+    // (rm bounds it, see below), its sway and its soft edge; small bubbles roam more of the cell.
+    float rm = max(rMin + (h - empty) * ((rMax - rMin) / (1.0 - empty)), rMin);
+    float m = rm + sw + pad;
     // From h, not a: a steps by a fixed amount from row to row, which would line bubbles up.
     float ox = fract(h * 41.73);
     // The sway follows the cell's height on screen, cy + rise, so it plays out as the bubble
@@ -61,7 +62,6 @@ float layer(vec2 uv, float ph, float S, float N, float kMin, vec2 K, float empty
     // empty cells; rm, the chord, bounds it from above and sets the edge width.
     float ir = max((empty - h) * 90000.0 + 1.0 / rMin,
                    1.0 / rMin - (h - empty) * ((1.0 / rMin - 1.0 / rMax) / (1.0 - empty)));
-    float rm = max(rMin + (h - empty) * ((rMax - rMin) / (1.0 - empty)), rMin);
     vec2 n = v * ir;
     float q2 = dot(n, n);
     // (1 - q^2) r / 2 is the distance inside the rim near the edge: no sqrt needed.
@@ -93,12 +93,12 @@ void main()
     float px = unit * 0.5;
 
     // Far to near: smaller, softer, dimmer and slower behind; larger, crisper, faster in front.
-    float light = layer(uv, ph, 0.07, 32.0, 10.0, vec2(0.710693359375, 0.40625), 0.66, 0.14, 0.34,
-                        min(0.07 * px, 2.5), 0.1, vec3(0.04, 0.07, 0.0), 0.0, 0.0)
-                + layer(uv, ph, 0.13, 16.0, 16.0, vec2(0.585693359375, 0.3125), 0.74, 0.13, 0.33,
-                        min(0.13 * px, 10.0), 0.025, vec3(0.025, 0.34, 0.36), 0.0, 0.6)
-                + layer(uv, ph, 0.24, 16.0, 14.0, vec2(0.835693359375, 0.6875), 0.76, 0.15, 0.34,
-                        0.24 * px, 0.01, vec3(0.045, 0.68, 0.76), 0.05, 1.0);
+    float light = layer(uv, ph, 0.085, 32.0, 8.0, vec2(0.710693359375, 0.40625), 0.52, 0.115, 0.28,
+                        min(0.085 * px, 2.5), 0.1, vec3(0.04, 0.07, 0.0), 0.0, 0.0)
+                + layer(uv, ph, 0.16, 16.0, 13.0, vec2(0.585693359375, 0.3125), 0.62, 0.105, 0.27,
+                        min(0.16 * px, 10.0), 0.025, vec3(0.025, 0.34, 0.36), 0.0, 0.6)
+                + layer(uv, ph, 0.29, 16.0, 12.0, vec2(0.835693359375, 0.6875), 0.66, 0.125, 0.28,
+                        0.29 * px, 0.01, vec3(0.045, 0.68, 0.76), 0.05, 1.0);
 
     // Water: a wide soft light from the surface, above and left of centre.
     vec2 g = uv - vec2(-0.15, 0.9);
