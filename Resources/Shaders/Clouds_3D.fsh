@@ -1,7 +1,8 @@
 // Clouds 3D: a layer of fair-weather cumulus seen from the ground, looking a little upwards.
-// The ray is marched only through the slab that holds the clouds, with long strides through
-// clear air and short ones inside; a cheap 2D coverage map decides where clouds stand and a
-// single 3D octave erodes their edges only where a cloud is near.
+// The ray is marched only through the slab that holds the clouds, in about seven dithered
+// steps, with longer strides through clear air; a cheap 2D coverage map decides where clouds
+// stand, and one more octave laid on a slanted plane (so it changes with height too) erodes
+// their edges where a cloud is near and the steps are short enough to resolve it.
 #ifdef GL_ES
 precision mediump float;
 #endif
@@ -40,26 +41,12 @@ float noise2(vec2 p, float period)
     return mix(r.x, r.y, f.y);
 }
 
-// 3D value noise, periodic in x with `period` cells.
-float noise3(vec3 p, float period)
-{
-    vec3 i = floor(p);
-    vec3 f = p - i;
-    f = f * f * (3.0 - 2.0 * f);
-    float x0 = i.x - period * floor(i.x * (1.0 / period));
-    float x1 = x0 + 1.0 - period * step(period - 1.5, x0);
-    vec4 n = vec4(x0, x1, x0, x1) + (i.y * 57.0 + i.z * 113.0 + vec4(0.0, 0.0, 57.0, 57.0));
-    vec4 q = mix(hash4(n), hash4(n + 113.0), f.z);
-    vec2 r = mix(q.xz, q.yw, f.x);
-    return mix(r.x, r.y, f.y);
-}
-
 // Wind offsets, each reduced to one lattice period before scaling so that they stay exact
-// after weeks of uptime and wrap without a jump. The detail travels a little faster than
+// after weeks of uptime and wrap without a jump. The erosion travels a little faster than
 // the coverage, so the clouds boil gently as they pass.
 float windA;   // coverage, 64-cell period
 float windB;   // second coverage octave, 128-cell period
-float windC;   // 3D erosion, 128-cell period
+float windC;   // erosion, 128-cell period
 
 // Coverage of the broad octave alone, shaped into the slab: flat bases, domed tops, and the
 // denser the coverage the higher the cloud reaches. Cheap; the light estimate uses it.
@@ -114,7 +101,10 @@ void main()
         sky = mix(sky, ground, land);
     }
 
-    float dither = fract(dot(gl_FragCoord.xy, vec2(0.7548777, 0.5698403)));
+    // Stable per-pixel dither from the design position (design points step by 320/height per
+    // pixel; these weights keep neighbours apart at any size, and it is cheaper here than
+    // gl_FragCoord).
+    float dither = fract(dot(v_position.xy, vec2(2.5477, 1.9232)));
     vec3 col = sky;
 
     // Beyond the march the layer is only a band of haze over the horizon: one coverage
@@ -133,11 +123,11 @@ void main()
         float inv = 1.0 / rd.y;
         float t = BASE * inv;
         float tEnd = min(TOP * inv, FAR);
-        // Stride scales with the slab's length along the ray. Every stride is a whole number
-        // of steps, so samples stay on the per-pixel dithered grid and layers cannot line up.
-        float dt = clamp((tEnd - t) * 0.11, 0.06, 0.3);
+        // About seven steps span the slab. Every stride is a whole number of steps, so the
+        // samples stay on the per-pixel dithered grid and layers cannot line up.
+        float dt = max((tEnd - t) * 0.15, 0.08);
         t += dt * dither;
-        // The 3D octave only where the stride resolves it, which also drops it far away.
+        // The erosion octave only where the step resolves it, which also drops it far away.
         float ero = clamp(2.2 - dt * 8.0, 0.0, 1.0) * 0.7;
 
         float trans = 1.0;
@@ -146,17 +136,29 @@ void main()
         float phase = 0.55 + 1.3 * s8 * s8;
         vec3 sunCol = vec3(1.0, 0.95, 0.86) * 1.45;
         float tHit = FAR;
+        float last = 1.0;
 
-        for (int i = 0; i < 14; i++) {
-            if (t > tEnd || trans < 0.08) break;
+        for (int i = 0; i < 10; i++) {
+            if (t > tEnd || trans < 0.12) break;
             vec3 p = t * rd;
             float d = broad(p);
             float stride = 1.0;
             // The second coverage octave moves d by at most 0.72: skip it where that
-            // cannot reach a cloud.
-            if (d > -1.0) d += (noise2(p.xz * 2.2 + vec2(windB, 5.3), 128.0) - 0.5) * 1.44;
+            // cannot reach a cloud, and fade it in before that, so the field stays smooth.
+            if (d > -1.3) d += (noise2(p.xz * 2.2 + vec2(windB, 5.3), 128.0) - 0.5) * 1.44
+                             * min((d + 1.3) * 4.0, 1.0);
+            // Landing near a cloud after a long stride: go back to the first skipped step,
+            // so entries are sampled exactly as a plain march would and never pop.
+            if (d > -0.3 && last > 1.0) {
+                t -= (last - 1.0) * dt;
+                last = 1.0;
+                continue;
+            }
             if (d > -0.3) {
-                if (ero > 0.0) d -= (noise3(p * 4.6 + vec3(windC, 0.0, 0.0), 128.0) - 0.45) * ero;
+                if (ero > 0.0) {
+                    vec2 e = p.xz * 4.6 + p.y * vec2(3.3, -2.1) + vec2(windC, 0.0);
+                    d -= (noise2(e, 128.0) - 0.45) * ero;
+                }
                 if (d > 0.0) {
                     float dens = min(d * 2.0, 1.0) * 9.0;
                     tHit = min(tHit, t);
@@ -173,10 +175,19 @@ void main()
                     trans *= 1.0 - a;
                 }
             } else {
-                stride = min(floor(-d * 3.0) + 1.0, 6.0);   // clear air: skip further
+                // Clear air: stride further, but only as far as the field cannot rise to a
+                // cloud in between (it climbs at most about 4 per unit), so thin clouds are
+                // never stepped over in one frame and caught in the next.
+                stride = min(floor(max(-d - 0.3, 0.0) / (4.0 * dt)) + 1.0, 6.0);
             }
             t += dt * stride;
+            last = stride;
         }
+        // The march stops once 8% of the light is left; count that as opaque, so a pixel
+        // does not jump when its last step crosses the limit from one frame to the next.
+        float kept = max(trans - 0.12, 0.0) * (1.0 / 0.88);
+        acc *= (1.0 - kept) / max(1.0 - trans, 0.001);
+        trans = kept;
         // Distance haze folds far clouds into the horizon colour.
         float fog = 1.0 - 1.0 / (1.0 + tHit * tHit * 0.012);
         vec3 cloud = mix(acc, horizon * (1.0 - trans), fog);
