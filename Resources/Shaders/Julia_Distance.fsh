@@ -16,6 +16,16 @@ const float LOOP = 960.0;      // seconds for c to travel once around the cardio
 const float DRIFT = 371.0;     // period of the distance from the boundary, shares no factor with LOOP
 const float MARGIN = 2.2;      // short side of the view in units of the set's outer radius
 
+// log2(u) for u in (1, 4], to within 0.008: after a two-step bailout log2|z|^2 lies within two
+// octaves above log2(1e4). On llvmpipe every log, exp or sin of a per-pixel value costs
+// about 1.5 ms per 1080p frame on two cores, so only one real log2 is left per pixel.
+float log2Short(float u)
+{
+    float hi = u > 2.0 ? 1.0 : 0.0;
+    float x = u / (1.0 + hi) - 1.0;
+    return hi + x * (1.3466 - 0.3466 * x);
+}
+
 vec2 cmul(vec2 a, vec2 b) { return vec2(a.x * b.x - a.y * b.y, a.x * b.y + a.y * b.x); }
 
 vec2 wander()
@@ -72,7 +82,7 @@ void main()
         // |z| log|z| / |dz| / 2; an overflowed derivative means the pixel is right on the set
         de = ld < 1.0e30 ? 0.1732868 * sqrt(x2 + y2) * l2 / max(ld, 1.0e-30) : 0.0;
         dpx = de / px;
-        nu = n - log2(l2);
+        nu = n - 3.732 - log2Short(l2 * 0.0752575);    // n - log2(l2)
     }
     // pixels that ran out of iterations next to escaped ones are on the edge too
     float edge = min(fwidth(bounded ? 1.0 : 0.0), 1.0);

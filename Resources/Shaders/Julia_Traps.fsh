@@ -74,11 +74,13 @@ void main()
     bool bounded = r2 <= 16.0;
     float n = cost * (1.0 / STEP_COST);
 
-    // each trap's closeness as a glow in 0..1 (its width sets the size of the gems)
-    // (rescaled so each reaches 0 exactly at its starting distance: no plateau edge)
-    float gp = max(1.58 / (1.0 + 22.0 * tp * tp) - 0.58, 0.0);
-    float gl = max(1.139 / (1.0 + 500.0 * tl * tl) - 0.139, 0.0);
-    float gc = max(1.139 / (1.0 + 500.0 * tc * tc) - 0.139, 0.0);
+    // each trap's closeness as a glow in 0..1 (its width sets the size of the gems): a smooth
+    // bump that reaches 0 exactly at the trap's starting value, so there is no plateau edge,
+    // and needs no division
+    float gp = max(1.0 - tp * tp * 12.755, 0.0);   // 1 - (tp / 0.28)^2
+    float gl = max(1.0 - tl * tl * 69.444, 0.0);   // 1 - (tl / 0.12)^2
+    float gc = max(1.0 - tc * tc * 69.444, 0.0);
+    gp *= gp * gp; gl *= gl * gl; gc *= gc * gc;
     // where a glow swings by half its range or more between neighbouring pixels the detail is
     // below a pixel: settle it to a calm mid value rather than let it shimmer (a lower
     // threshold would catch thin lines too, and the per-quad derivative would dash them)
@@ -106,7 +108,9 @@ void main()
         // one, so the fade has no steps, and it reaches full strength before the iteration
         // cap, so escaped and bounded pixels meet without a seam; a faint violet rim rides
         // on it to soften the edge of the set
-        float nu = n - log2(log2(r2));
+        // n - log2(log2 |z|^2): r2 lies in (16, ~300] after the bailout, where this rational
+        // matches the double log to 0.04; a per-pixel log costs ~1.5 ms a 1080p frame on llvmpipe
+        float nu = n - 2.0 - 1.2156 * (r2 - 16.0) / (r2 + 35.74);
         float fade = smoothstep(2.0, 15.0, nu);
         vec3 velvet = vec3(0.015, 0.012, 0.035) + vec3(0.30, 0.16, 0.50) * (fade * (1.0 - fade));
         col = mix(velvet, col, fade * fade);

@@ -15,6 +15,16 @@ const float DIVE = 210.0;
 const float FULL_VIEW = 2.75;           // height of the short side at the widest view
 const vec2 HOME = vec2(-0.76, 0.0);
 
+// log2(u) for u in (1, 4], to within 0.008: after a two-step bailout log2|z|^2 lies within two
+// octaves above log2(1e4). On llvmpipe every log, exp or sin of a per-pixel value costs
+// about 1.5 ms per 1080p frame on two cores, so only one real log2 is left per pixel.
+float log2Short(float u)
+{
+    float hi = u > 2.0 ? 1.0 : 0.0;
+    float x = u / (1.0 + hi) - 1.0;
+    return hi + x * (1.3466 - 0.3466 * x);
+}
+
 vec3 palette(float t)
 {
     // cyclic blend through five hand-picked stops, eased so each join is C1-continuous; only
@@ -92,7 +102,7 @@ void main()
         if (!bounded) {
             float l2 = log2(x2 + y2);                              // log2 |z|^2 > log2(1e4)
             float lr = 0.3465736 * l2;                             // log|z|
-            nu = n + 3.53 - log2(l2);                              // > -0.2 for any escape
+            nu = n - 0.202 - log2Short(l2 * 0.0752575);           // n + 3.53 - log2(l2), > -0.2
             // distance estimate |z| log|z| / |dz|; a derivative that overflowed means "on the edge"
             float ld = length(vec2(dx, dy));
             de = ld < 1.0e30 ? sqrt(x2 + y2) * lr / max(ld, 1.0e-30) : 0.0;
@@ -129,10 +139,11 @@ void main()
     vec3 glow = vec3(1.0, 0.90, 0.72);
     if (!bounded) {
         float cyc = mod(iTime, 660.0) / 660.0;
-        float ln = log2(max(nu, 1.0));
-        col = palette(0.62 * ln - cyc);
+        // bands widen with the escape count like a log would, via two cheap square roots
+        float ln = sqrt(sqrt(max(nu, 1.0)));
+        col = palette(1.8 * ln - cyc);
         // far field stays dim so the set is the subject and icons stay readable
-        col *= mix(0.30, 1.0, smoothstep(1.5, 5.5, ln));
+        col *= mix(0.30, 1.0, smoothstep(1.3, 2.6, ln));
         col = mix(col, glow, 0.9 / (1.0 + dpx * (0.7 + 0.25 * dpx)));
     } else {
         col = mix(col, glow, lit);
