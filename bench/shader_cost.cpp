@@ -6,10 +6,9 @@
 //   LP_NUM_THREADS=2 taskset -c 0,1 xvfb-run -a shader_cost [--frames N] [--only NAME]
 //
 // (without DISPLAY it draws through Mesa's surfaceless EGL and needs no xvfb-run). The budgets
-// are for 1920x1080 on llvmpipe with two threads, and only that size is judged against them. At
-// 960x640 the ratios are figures only: the solid colour's frame there fits the caches and costs
-// about a seventh of its 1920x1080 time for a third of the pixels, so the same shader's ratio
-// comes out higher and the 1920x1080 budgets do not carry over.
+// are defined at 1920x1080 on llvmpipe with two threads, so only that size is judged against
+// them; the 960x640 ratios are figures that show how each cost scales with the screen. The
+// machine is shared: run it two or three times and quote the typical ratios.
 
 #include <cstdio>
 #include <cstdlib>
