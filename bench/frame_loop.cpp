@@ -2,10 +2,13 @@
 // paced to the same deadlines with the same sleep: what the engine costs on top of the floor.
 //
 //   frame_loop [--seconds S] [--warmup W] [--variant shader|empty|both] [--rounds R] [--loop engine|bare|both]
+//              [--bare-polls N]
 //
 // Each round runs the engine loop and the bare loop one after the other, alternating which goes
 // first, and each is measured over S seconds after W seconds of warm-up. --loop runs one of the
-// two alone, for profiling either under strace or perf (no ratio is printed then).
+// two alone, for profiling either under strace or perf (no ratio is printed then). --bare-polls
+// makes the bare loop poll events N times a frame (the engine's Director polls once in its frame
+// and the run loop once more after it), to see what that second poll costs.
 
 #include <algorithm>
 #include <cstdio>
@@ -128,6 +131,8 @@ bool runEngine(bool withShader, double warmup, double seconds, Totals& totals)
 }
 
 // Application::run's loop with the Director taken out: draw, present, poll.
+int barePolls = 1;
+
 bool runBare(bool withShader, double warmup, double seconds, Totals& totals)
 {
     bench::BareGL gl;
@@ -174,7 +179,8 @@ bool runBare(bool withShader, double warmup, double seconds, Totals& totals)
                 gl.clear();
             gl.swap();
             ++frames;
-            glfwPollEvents();
+            for (int poll = 0; poll < barePolls; ++poll)
+                glfwPollEvents();
         } else {
             platform::sleepUntil(nextFrame);
         }
@@ -251,11 +257,15 @@ int main(int argc, char** argv)
             rounds = std::atoi(argv[i + 1]);
         else if (!std::strcmp(argv[i], "--loop"))
             loops = argv[i + 1];
+        else if (!std::strcmp(argv[i], "--bare-polls"))
+            barePolls = std::atoi(argv[i + 1]);
     }
 
     bench::keepDisplayOpen();
     bench::printHeader("frame_loop", "engine run loop vs bare GLFW loop, 960x640, 1/60 s deadlines", argc, argv);
     std::printf("goal: engine CPU <= 1.05 x bare CPU; engine delivers 60 +- 0.5 frames per second\n");
+    if (barePolls != 1)
+        std::printf("note: the bare loop polls events %d times a frame\n", barePolls);
 
     for (const bool withShader : {true, false}) {
         if ((withShader && variant == "empty") || (!withShader && variant == "shader"))
