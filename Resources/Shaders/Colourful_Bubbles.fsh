@@ -52,7 +52,8 @@ void layer(vec2 uv, float ph, float S, float N, float kMin, vec2 K, float empty,
     float a = fract(cx * K.x + cy * K.y);
     float h = fract(a * (a * 211.37 + 97.13));
     float hue = fract(h * 7.31);
-    float dd = step(1.0 - disc, fract(h * 5.73));
+    // Layer parameters are constants, so the unused parts fold away for each layer.
+    float dd = disc > 0.0 ? step(1.0 - disc, fract(h * 5.73)) : 0.0;
 
     // The centre keeps clear of the cell border by this bubble's radius (rm bounds it, see
     // below), its sway and its soft edge; small bubbles roam more of the cell.
@@ -63,7 +64,7 @@ void layer(vec2 uv, float ph, float S, float N, float kMin, vec2 K, float empty,
     // The sway follows the cell's height on screen, cy + rise, so it plays out as the bubble
     // rises and stays continuous when the phase wraps.
     float t = fract((cy + rise) * 0.5 + cx * 0.29) * 2.0 - 1.0;
-    float sway = sw * 4.0 * (t - t * abs(t));
+    float sway = sw > 0.0 ? sw * 4.0 * (t - t * abs(t)) : 0.0;
     vec2 v = vec2(p.x - cx - m - ox * (1.0 - 2.0 * m) - sway,
                   yc - cy - m - a * (1.0 - 2.0 * m));
 
@@ -82,11 +83,11 @@ void layer(vec2 uv, float ph, float S, float N, float kMin, vec2 K, float empty,
     // Film: reflects more towards the rim; thinner at the top where it drains, thinner
     // still towards the rim as the view grazes it, and stirred by a slow swirl. Visible
     // bubbles all have h above empty, so the tint comes from a scramble of h.
-    float sv = fract(n.x * 1.1 + n.y * 0.7 + q2 * 0.9 + swirl + h * 3.0) * 2.0 - 1.0;
+    float sv = stir > 0.0 ? fract(n.x * 1.1 + n.y * 0.7 + q2 * 0.9 + swirl + h * 3.0) * 2.0 - 1.0 : 0.0;
     float thick = hue * 1.3 + 0.3 - 0.22 * n.y - 0.30 * qc + stir * (sv - sv * abs(sv));
     // Window reflection up-left, lying along the rim, and a fainter one down-right.
     float hi = max(1.0 - (17.0 * q2 - 22.0 * n.x * n.y + 21.72 * n.x - 21.96 * n.y + 8.5188), 0.0);
-    float lo = max(1.0 - 16.0 * (q2 - 1.12 * n.x + 1.12 * n.y + 0.6272), 0.0);
+    float lo = back > 0.0 ? max(1.0 - 16.0 * (q2 - 1.12 * n.x + 1.12 * n.y + 0.6272), 0.0) : 0.0;
 
     float rim = fill + (1.0 - fill) * q4 * (0.4 + 0.6 * q4);
     f.x += cov * mix(film * rim, 0.18, dd);

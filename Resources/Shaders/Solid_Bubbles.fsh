@@ -54,7 +54,8 @@ float layer(vec2 uv, float ph, float S, float N, float kMin, vec2 K, float empty
     // The sway follows the cell's height on screen, cy + rise, so it plays out as the bubble
     // rises and stays continuous when the phase wraps.
     float t = fract((cy + rise) * 0.6 + cx * 0.29) * 2.0 - 1.0;
-    float sway = sw * 4.0 * (t - t * abs(t));
+    // Layer parameters are constants, so the unused parts fold away for each layer.
+    float sway = sw > 0.0 ? sw * 4.0 * (t - t * abs(t)) : 0.0;
     vec2 v = vec2(p.x - cx - m - ox * (1.0 - 2.0 * m) - sway,
                   yc - cy - m - a * (1.0 - 2.0 * m));
 
@@ -71,7 +72,7 @@ float layer(vec2 uv, float ph, float S, float N, float kMin, vec2 K, float empty
     // An oval highlight up and to the left, where the light comes from, lying along the rim:
     // the quadratic 3 (ex + ey)^2 + 14 (ey - ex)^2 of e = n - (-0.38, 0.40), expanded so
     // that it reuses q2.
-    float spec = max(1.0 - (17.0 * q2 - 22.0 * n.x * n.y + 21.72 * n.x - 21.96 * n.y + 8.5188), 0.0);
+    float spec = w.z > 0.0 ? max(1.0 - (17.0 * q2 - 22.0 * n.x * n.y + 21.72 * n.x - 21.96 * n.y + 8.5188), 0.0) : 0.0;
     // The rim is brighter on the lit side.
     float side = 0.8 + 0.24 * n.y - 0.18 * n.x;
     return (w.x * (0.3 + qc) + w.y * side * q4 * (q4 * sharp + (1.0 - sharp)) + w.z * spec * spec) * cov;
