@@ -96,11 +96,13 @@ protected:
     std::string dir;
 };
 
-void skipWithoutDisplay(const std::string& backend)
+bool lacksDisplay(const std::string& backend)
 {
-    if (backend == "glfw" && !std::getenv("DISPLAY"))
-        GTEST_SKIP() << "no DISPLAY for the hidden-window case: run under xvfb-run -a";
+    return backend == "glfw" && !std::getenv("DISPLAY");
 }
+#define SKIP_WITHOUT_DISPLAY(backend) \
+    if (lacksDisplay(backend))        \
+    GTEST_SKIP() << "no DISPLAY for the hidden-window case: run under xvfb-run -a"
 
 // ---------------------------------------------------------------- check
 
@@ -108,7 +110,7 @@ class CheckWallpapers : public ToolTest, public ::testing::WithParamInterface<st
 
 TEST_P(CheckWallpapers, EveryWallpaperBuildsWithRightInputs)
 {
-    skipWithoutDisplay(GetParam());
+    SKIP_WITHOUT_DISPLAY(GetParam());
     std::string files;
     std::vector<std::string> paths;
     for (int i = 0; i < kWallpaperCount; ++i) {
@@ -257,7 +259,7 @@ class Render : public ToolTest, public ::testing::WithParamInterface<std::string
 
 TEST_P(Render, PixelsShowTheWallpapersInputs)
 {
-    skipWithoutDisplay(GetParam());
+    SKIP_WITHOUT_DISPLAY(GetParam());
     const std::string shader = write("probe.fsh", kProbe);
     const std::string out = dir + "probe.png";
     // A click at a quarter of the width and an eighth of the height, in design points.
@@ -283,7 +285,7 @@ TEST_P(Render, PixelsShowTheWallpapersInputs)
 
 TEST_P(Render, WithoutAClickTheMouseIsTheViewsCentre)
 {
-    skipWithoutDisplay(GetParam());
+    SKIP_WITHOUT_DISPLAY(GetParam());
     const std::string shader = write("probe.fsh", kProbe);
     const std::string out = dir + "centre.png";
     const ToolRun run = runTool("render '" + shader + "' --size 640x360 --time 0 --out '" + out + "'", backendEnv(GetParam()));
