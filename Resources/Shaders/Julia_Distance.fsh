@@ -78,9 +78,10 @@ void main()
     float nu = 0.0;
     if (!bounded) {
         float l2 = log2(x2 + y2);                  // log2 |z|^2
-        float ld = length(vec2(dx, dy));
-        // |z| log|z| / |dz| / 2; an overflowed derivative means the pixel is right on the set
-        de = ld < 1.0e30 ? 0.1732868 * sqrt(x2 + y2) * l2 / max(ld, 1.0e-30) : 0.0;
+        float ld2 = dx * dx + dy * dy;
+        // |z| log|z| / |dz| / 2 (one square root for both lengths); an overflowed derivative
+        // means the pixel is right on the set
+        de = ld2 < 1.0e38 ? 0.1732868 * l2 * sqrt((x2 + y2) / max(ld2, 1.0e-20)) : 0.0;
         dpx = de / px;
         nu = n - 3.732 - log2Short(l2 * 0.0752575);    // n - log2(l2)
     }

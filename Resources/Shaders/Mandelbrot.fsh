@@ -103,9 +103,10 @@ void main()
             float l2 = log2(x2 + y2);                              // log2 |z|^2 > log2(1e4)
             float lr = 0.3465736 * l2;                             // log|z|
             nu = n - 0.202 - log2Short(l2 * 0.0752575);           // n + 3.53 - log2(l2), > -0.2
-            // distance estimate |z| log|z| / |dz|; a derivative that overflowed means "on the edge"
-            float ld = length(vec2(dx, dy));
-            de = ld < 1.0e30 ? sqrt(x2 + y2) * lr / max(ld, 1.0e-30) : 0.0;
+            // distance estimate |z| log|z| / |dz| (one square root for both lengths); a
+            // derivative that overflowed means "on the edge"
+            float ld2 = dx * dx + dy * dy;
+            de = ld2 < 1.0e38 ? lr * sqrt((x2 + y2) / max(ld2, 1.0e-20)) : 0.0;
         }
     }
 
@@ -126,12 +127,15 @@ void main()
         float le = length(e);
         vec2 sq = vec2(sqrt(max(0.5 * (le + e.x), 0.0)), sqrt(max(0.5 * (le - e.x), 0.0)));
         sq.y *= e.y < 0.0 ? -1.0 : 1.0;
-        float lc = length(vec2(1.0, 0.0) - sq);          // fixed point of the main cardioid
-        float ld = 4.0 * length(c + vec2(1.0, 0.0));    // 2-cycle of the left disc
-        // distance to each edge: (|multiplier| - 1) / |d multiplier / dc|
-        float dist = min(0.5 * (lc - 1.0) * sqrt(le), 0.25 * (ld - 1.0)) / px;
-        float lam = min(min(lc, ld), 1.0);
-        rim = lam * lam;
+        // squared multipliers: the fixed point of the main cardioid, the 2-cycle of the disc
+        vec2 w = vec2(1.0, 0.0) - sq;
+        float lc2 = dot(w, w);
+        vec2 v = c + vec2(1.0, 0.0);
+        float ld2 = 16.0 * dot(v, v);
+        // distance to each edge, (|multiplier| - 1) / |d multiplier / dc|, with
+        // |m| - 1 ~ (|m|^2 - 1) / 2: exact enough within the few pixels where it is used
+        float dist = min(0.25 * (lc2 - 1.0) * sqrt(le), 0.125 * (ld2 - 1.0)) / px;
+        rim = min(min(lc2, ld2), 1.0);
         rim *= rim; rim *= rim;
         lit = max(lit, 0.8 / (1.0 + dist * dist));
     }
