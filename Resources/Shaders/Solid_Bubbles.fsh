@@ -72,10 +72,10 @@ float layer(vec2 uv, float ph, float S, float N, float kMin, vec2 K, float empty
     // An oval highlight up and to the left, where the light comes from, lying along the rim:
     // the quadratic 3 (ex + ey)^2 + 14 (ey - ex)^2 of e = n - (-0.38, 0.40), expanded so
     // that it reuses q2.
-    float spec = w.z > 0.0 ? max(1.0 - (17.0 * q2 - 22.0 * n.x * n.y + 21.72 * n.x - 21.96 * n.y + 8.5188), 0.0) : 0.0;
+    float glint = w.z > 0.0 ? max(1.0 - (17.0 * q2 - 22.0 * n.x * n.y + 21.72 * n.x - 21.96 * n.y + 8.5188), 0.0) : 0.0;
     // The rim is brighter on the lit side.
     float side = 0.8 + 0.24 * n.y - 0.18 * n.x;
-    return (w.x * (0.3 + qc) + w.y * side * q4 * (q4 * sharp + (1.0 - sharp)) + w.z * spec * spec) * cov;
+    return (w.x * (0.3 + qc) + w.y * side * q4 * (q4 * sharp + (1.0 - sharp)) + w.z * glint * glint) * cov;
 }
 
 void main()
