@@ -72,7 +72,8 @@ void main()
     // Sunlit white, with a cool grey where the cloud is thick and towards its lower side;
     // the fine billows carry a little of the shade so the forms keep some relief.
     float shade = clamp(d * 1.4 - fine * 0.25 - uv.y * 0.35 - 0.41, 0.0, 1.0);
-    vec3 cloud = vec3(1.0, 0.99, 0.97) - vec3(0.30, 0.26, 0.18) * shade + vec3(0.2, 0.15, 0.06) * glow;
+    vec3 cloud = vec3(1.0, 0.99, 0.97) - vec3(0.30, 0.26, 0.18) * shade
+               + vec3(0.2, 0.15, 0.06) * glow;
 
     vec3 col = sky + (cloud - sky) * a;
 

@@ -118,8 +118,10 @@ void main()
 
     sunDir = normalize(vec3(0.11, 0.06, 1.0));
     float mu = dot(rd, sunDir);
-    // Stable per-pixel dither: a low-discrepancy ramp, finer-grained than white noise.
-    float dither = fract(dot(gl_FragCoord.xy, vec2(0.7548777, 0.5698403)));
+    // Stable per-pixel dither from the design position (design points step by 320/height per
+    // pixel; these weights keep neighbours apart at any size, and it is cheaper here than
+    // gl_FragCoord).
+    float dither = fract(dot(v_position.xy, vec2(2.5477, 1.9232)));
 
     vec3 col;
     if (rd.y > 0.0) {
@@ -130,7 +132,10 @@ void main()
         // Cirrus: one flat layer of long, wind-combed streaks, lit gold near the sun.
         float tc = CIRRUS / max(rd.y, 0.02);
         vec2 cq = tc * rd.xz * vec2(0.13, 0.5) + vec2(windD, 3.0);
-        float ci = noise2(cq, 64.0) * 0.65 + noise2(cq * vec2(2.0, 3.0) + vec2(windD, 1.3), 128.0) * 0.35;
+        // (The finer octave inherits twice the wind from the scaling, which its 128-cell period
+        // absorbs exactly when the wind wraps.)
+        float ci = noise2(cq, 64.0) * 0.65
+                 + noise2(cq * vec2(2.0, 3.0) + vec2(0.0, 1.3), 128.0) * 0.35;
         float veil = clamp((ci - 0.5) * 2.6, 0.0, 1.0) * clamp(1.4 - tc * 0.012, 0.0, 1.0);
         float mcl = max(mu, 0.0);
         float m8 = mcl * mcl; m8 *= m8; m8 *= m8;
@@ -144,10 +149,15 @@ void main()
         // The path widens with depth; slow ripples break it up (phase bounded, no flicker).
         float depth = -rd.y;
         float across = (rd.x - sunDir.x * rd.z) / (depth * 1.6 + 0.02);
-        vec2 wq = vec2(rd.x * 3.0 / (depth + 0.01), 1.5 / (depth + 0.005)) * vec2(0.6, 0.12);
-        float ripple = noise2(wq + vec2(windC * 0.5, fract(iTime * (1.0 / 400.0)) * 32.0), 64.0);
+        vec2 wq = vec2(rd.x * 1.8 / (depth + 0.01), 0.18 / (depth + 0.02));
+        // Both offsets wrap in whole lattice periods along x, the only axis that tiles.
+        float ripple = noise2(wq + vec2(windC * 0.5 + fract(iTime * (1.0 / 400.0)) * 64.0, 0.0),
+                              64.0);
+        // Near the horizon the ripples would be finer than a pixel: let them settle there.
+        ripple = mix(0.55, ripple, clamp(depth * 30.0, 0.0, 1.0));
         float path = max(1.0 - across * across * 0.9, 0.0);
-        col += vec3(1.0, 0.62, 0.28) * path * path * (0.25 + ripple * ripple * 1.1) * (1.0 - depth * 2.0);
+        col += vec3(1.0, 0.62, 0.28) * path * path * (0.25 + ripple * ripple * 1.1)
+             * (1.0 - depth * 2.0);
     }
 
     // Steep rays leave the slab before the bank begins: no march at all.
@@ -155,12 +165,12 @@ void main()
         float inv = 1.0 / rd.y;
         float t = max(BASE * inv, NEAR);
         float tEnd = min(TOP * inv, FAR);
-        // Stride scales with the slab's length along the ray. Every stride is a whole number
-        // of steps, so samples stay on the per-pixel dithered grid and layers cannot line up.
-        float dt = clamp((tEnd - t) * 0.1, 0.05, 0.3);
+        // About nine steps span the slab. Every stride is a whole number of steps, so the
+        // samples stay on the per-pixel dithered grid and layers cannot line up.
+        float dt = max((tEnd - t) * 0.11, 0.06);
         t += dt * dither;
-        // The 3D octave only where the stride resolves it, which also drops it far away.
-        float ero = clamp(2.2 - dt * 8.0, 0.0, 1.0) * 0.7;
+        // The 3D octave only where the step resolves it, which also drops it far away.
+        float ero = clamp(2.0 - dt * 6.0, 0.0, 1.0) * 0.7;
 
         float trans = 1.0;
         vec3 acc = vec3(0.0);
@@ -171,15 +181,24 @@ void main()
         float phase = 0.35 + 0.9 * s8 + 2.6 * s32;
         vec3 sunCol = vec3(1.0, 0.58, 0.28) * 2.0;
         float tHit = FAR;
+        float last = 1.0;
 
         for (int i = 0; i < 14; i++) {
-            if (t > tEnd || trans < 0.05) break;
+            if (t > tEnd || trans < 0.1) break;
             vec3 p = t * rd;
             float d = broad(p);
             float stride = 1.0;
             // The second coverage octave moves d by at most 0.72: skip it where that
-            // cannot reach a cloud.
-            if (d > -1.0) d += (noise2(p.xz * 2.5 + vec2(windB, 5.3), 128.0) - 0.5) * 1.44;
+            // cannot reach a cloud, and fade it in before that, so the field stays smooth.
+            if (d > -1.3) d += (noise2(p.xz * 2.5 + vec2(windB, 5.3), 128.0) - 0.5) * 1.44
+                             * min((d + 1.3) * 4.0, 1.0);
+            // Landing near a cloud after a long stride: go back to the first skipped step,
+            // so entries are sampled exactly as a plain march would and never pop.
+            if (d > -0.3 && last > 1.0) {
+                t -= (last - 1.0) * dt;
+                last = 1.0;
+                continue;
+            }
             if (d > -0.3) {
                 if (ero > 0.0) d -= (noise3(p * 5.5 + vec3(windC, 0.0, 0.0), 128.0) - 0.45) * ero;
                 if (d > 0.0) {
@@ -199,10 +218,19 @@ void main()
                     trans *= 1.0 - a;
                 }
             } else {
-                stride = min(floor(-d * 3.0) + 1.0, 4.0);   // clear air: skip further
+                // Clear air: stride further, but only as far as the field cannot rise to a
+                // cloud in between (it climbs at most about 4 per unit), so thin clouds are
+                // never stepped over in one frame and caught in the next.
+                stride = min(floor(max(-d - 0.3, 0.0) / (4.0 * dt)) + 1.0, 6.0);
             }
             t += dt * stride;
+            last = stride;
         }
+        // The march stops once 8% of the light is left; count that as opaque, so a pixel
+        // does not jump when its last step crosses the limit from one frame to the next.
+        float kept = max(trans - 0.1, 0.0) * (1.0 / 0.9);
+        acc *= (1.0 - kept) / max(1.0 - trans, 0.001);
+        trans = kept;
         // Far clouds sink into the golden haze of the horizon.
         float fog = 1.0 - 1.0 / (1.0 + tHit * tHit * 0.008);
         vec3 haze = vec3(1.0, 0.62, 0.36) + vec3(0.5, 0.3, 0.1) * s8;

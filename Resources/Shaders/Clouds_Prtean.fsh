@@ -111,7 +111,9 @@ void main()
 
     vec3 col = mix(sky, cloud, body * 0.98);
 
-    // Dither against banding in the long gradients.
-    col += (fract(dot(gl_FragCoord.xy, vec2(0.7548777, 0.5698403))) - 0.5) * (1.0 / 255.0);
+    // Dither against banding in the long gradients. (Design points step by 320/height per
+    // pixel; these weights keep neighbours apart at any size, and reading them is cheaper
+    // here than gl_FragCoord.)
+    col += (fract(dot(v_position.xy, vec2(2.5477, 1.9232))) - 0.5) * (1.0 / 255.0);
     gl_FragColor = vec4(clamp(col, 0.0, 1.0), 1.0);
 }
