@@ -77,9 +77,14 @@ void main()
     vec3 inside = vec3(0.012, 0.010, 0.030);
     vec3 col = inside;
 
-    // main cardioid and period-2 disc are interior: skip them outright
-    float q = (c.x - 0.25) * (c.x - 0.25) + c.y * c.y;
-    bool known = q * (q + (c.x - 0.25)) < 0.25 * c.y * c.y || (c.x + 1.0) * (c.x + 1.0) + c.y * c.y < 0.0625;
+    // main cardioid and period-2 disc are interior: skip them outright. card < 0 inside the
+    // cardioid; |c + 1| < 1/4 inside the disc
+    float X = c.x - 0.25;
+    float q = X * X + c.y * c.y;
+    float card = q * (q + X) - 0.25 * c.y * c.y;
+    vec2 v = c + vec2(1.0, 0.0);
+    float vv = dot(v, v);
+    bool known = card < 0.0 || vv < 0.0625;
 
     // continuous iteration count and distance to the set, for points that escape
     float nu = 0.0;
@@ -115,39 +120,31 @@ void main()
     // simply ran out of iterations: light those instead of leaving dark specks in the filaments
     float edge = min(fwidth(bounded ? 1.0 : 0.0), 1.0);
 
-    // interior: shade by how weakly the attracting cycle pulls (|multiplier| -> 1 at the
-    // edge), so the big discs get a faint inner rim instead of a flat black hole. The same
-    // multipliers give the distance to the edges of the cardioid and the disc, which
-    // anti-aliases them: the known-interior test alone is a hard step that crawls as the
-    // view zooms.
-    float rim = 0.0;
-    float lit = 0.8 * edge;
-    if (bounded) {
-        vec2 e = vec2(1.0 - 4.0 * c.x, -4.0 * c.y);
-        float le = length(e);
-        vec2 sq = vec2(sqrt(max(0.5 * (le + e.x), 0.0)), sqrt(max(0.5 * (le - e.x), 0.0)));
-        sq.y *= e.y < 0.0 ? -1.0 : 1.0;
-        // squared multipliers: the fixed point of the main cardioid, the 2-cycle of the disc
-        vec2 w = vec2(1.0, 0.0) - sq;
-        float lc2 = dot(w, w);
-        vec2 v = c + vec2(1.0, 0.0);
-        float ld2 = 16.0 * dot(v, v);
-        // distance to each edge, (|multiplier| - 1) / |d multiplier / dc|, with
-        // |m| - 1 ~ (|m|^2 - 1) / 2: exact enough within the few pixels where it is used
-        float dist = min(0.25 * (lc2 - 1.0) * sqrt(le), 0.125 * (ld2 - 1.0)) / px;
-        rim = min(min(lc2, ld2), 1.0);
-        rim *= rim; rim *= rim;
-        lit = max(lit, 0.8 / (1.0 + dist * dist));
+    // distance to the edges of the cardioid and the disc, from their implicit forms (card over
+    // its gradient; the disc's squared radius over its derivative). Good within a few pixels
+    // of the edge, which is where it anti-aliases them: the known-interior test alone is a
+    // hard step that crawls as the view zooms. Deeper inside it lights a faint rim, so the big
+    // shapes are not flat black holes. No square roots: only squared distances are needed.
+    vec2 gf = vec2(2.0 * X * (q + X) + q * (2.0 * X + 1.0), c.y * (4.0 * q + 2.0 * X - 0.5));
+    float dc = card * card / max(dot(gf, gf), 1.0e-12);
+    float dd = 2.0 * (vv - 0.0625);
+    dd *= dd;
+    float d2 = min(dc, dd);                          // squared distance to the nearer edge
+    float rim = 1.0;                                 // slow points next to the set: lit rim
+    if (known) {
+        rim = 1.0 / (1.0 + d2 * 1100.0);             // falls to ~1/2 at 0.03 inside
+        rim *= rim;
     }
+    float lit = max(0.8 * edge, bounded ? 0.8 / (1.0 + d2 / (px * px)) : 0.0);
     col = mix(inside, vec3(0.13, 0.09, 0.27), rim);
     vec3 glow = vec3(1.0, 0.90, 0.72);
     if (!bounded) {
         float cyc = mod(iTime, 660.0) / 660.0;
-        // bands widen with the escape count like a log would, via two cheap square roots
-        float ln = sqrt(sqrt(max(nu, 1.0)));
-        col = palette(1.8 * ln - cyc);
+        // bands widen with the escape count, close enough to a log for the eye
+        float sn = sqrt(max(nu, 1.0));
+        col = palette(0.6 * sn - cyc);
         // far field stays dim so the set is the subject and icons stay readable
-        col *= mix(0.30, 1.0, smoothstep(1.3, 2.6, ln));
+        col *= mix(0.30, 1.0, smoothstep(1.7, 6.7, sn));
         col = mix(col, glow, 0.9 / (1.0 + dpx * (0.7 + 0.25 * dpx)));
     } else {
         col = mix(col, glow, lit);
