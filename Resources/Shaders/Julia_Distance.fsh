@@ -82,7 +82,7 @@ void main()
         // |z| log|z| / |dz| / 2 (one square root for both lengths); an overflowed derivative
         // means the pixel is right on the set
         de = ld2 < 1.0e38 ? 0.1732868 * l2 * sqrt((x2 + y2) / max(ld2, 1.0e-20)) : 0.0;
-        dpx = de / px;
+        dpx = de * (1.0 / px);
         nu = n - 3.732 - log2Short(l2 * 0.0752575);    // n - log2(l2)
     }
     // pixels that ran out of iterations next to escaped ones are on the edge too

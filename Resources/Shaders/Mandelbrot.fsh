@@ -115,7 +115,8 @@ void main()
         }
     }
 
-    float dpx = 0.5 * de / px;
+    float ipx = 1.0 / px;                        // per draw, not per pixel
+    float dpx = 0.5 * de * ipx;
     // quads that mix escaped and bounded pixels sit on the edge even when the bounded pixel
     // simply ran out of iterations: light those instead of leaving dark specks in the filaments
     float edge = min(fwidth(bounded ? 1.0 : 0.0), 1.0);
@@ -135,7 +136,7 @@ void main()
         rim = 1.0 / (1.0 + d2 * 1100.0);             // falls to ~1/2 at 0.03 inside
         rim *= rim;
     }
-    float lit = max(0.8 * edge, bounded ? 0.8 / (1.0 + d2 / (px * px)) : 0.0);
+    float lit = max(0.8 * edge, bounded ? 0.8 / (1.0 + d2 * ipx * ipx) : 0.0);
     col = mix(inside, vec3(0.13, 0.09, 0.27), rim);
     vec3 glow = vec3(1.0, 0.90, 0.72);
     if (!bounded) {
