@@ -33,7 +33,8 @@ float noise(vec2 p)
 // Wind that sways back and forth between 0 and 1 over `halfPeriod` seconds each way,
 // easing to a stop at each turn; `phase` starts it mid-swing so nothing waits at a turn
 // when the wallpaper is first selected. Bounded, so it never loses precision as iTime
-// grows, and the two octaves sway on unrelated periods, so the sky never settles into a loop.
+// grows. One swing serves both octaves (it is costly per pixel here); they travel different
+// distances on it, so they slide over each other and the forms keep changing.
 float sway(float halfPeriod, float phase)
 {
     float x = abs(fract(iTime * (0.5 / halfPeriod) + phase) * 2.0 - 1.0);
@@ -56,14 +57,15 @@ void main()
              + vec3(0.34, 0.28, 0.16) * glow;
 
     // Cloud field, stretched sideways so it reads as a layer seen from below. The broad
-    // octave travels 60 cells over two hours, the fine one 150 cells over 2.7 hours, so
-    // the forms keep reshaping as the two slide over each other.
+    // octave travels 60 cells in each two and a half hour swing, the fine one 150, so the
+    // forms keep reshaping as the two slide over each other.
     vec2 p = vec2(uv.x * 2.6, uv.y * 4.4) + vec2(7.0, 9.0);
-    float broad = noise(p + vec2(sway(7200.0, 0.27) * 60.0, 0.0));
+    float wind = sway(9000.0, 0.27);
+    float broad = noise(p + vec2(wind * 60.0, 0.0));
     // The fine octave is turned against the broad one so their lattices never line up; it
     // does not depend on the broad lookup, so the CPU can work on both at once.
     float fine = noise(vec2(p.x * 1.8 - p.y * 1.0, p.x * 1.0 + p.y * 2.2)
-                       + vec2(sway(9700.0, 0.61) * 150.0, 3.7));
+                       + vec2(wind * 150.0, 3.7));
     float d = broad * 0.6 + fine * 0.4;
 
     float a = clamp(d * 4.4 - 2.07, 0.0, 1.0);
