@@ -64,9 +64,9 @@ void main()
     vec2 uv = (v_position.xy - center) * (1.0 / 320.0);
     vec2 m = clamp((iMouse - center) * (1.0 / 320.0), vec2(-1.0), vec2(1.0));
 
-    windA = fract(iTime * (1.0 / 2400.0)) * 64.0;
-    windB = fract(iTime * (1.0 / 3000.0)) * 128.0;
-    windC = fract(iTime * (1.0 / 2000.0)) * 128.0;
+    windA = fract(iTime * (1.0 / 3600.0)) * 64.0;
+    windB = fract(iTime * (1.0 / 4500.0)) * 128.0;
+    windC = fract(iTime * (1.0 / 3000.0)) * 128.0;
 
     // Camera on the ground, pitched up; the pointer turns it a little.
     float yaw = m.x * 0.3;

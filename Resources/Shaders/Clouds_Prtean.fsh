@@ -73,10 +73,11 @@ void main()
     sky = mix(sky, vec3(0.16, 0.22, 0.48), y * y);
     sky += vec3(1.0, 0.78, 0.50) * (glow * 0.45 + core * 1.2);
 
-    // Currents, about 0.02-0.04 cells a second each.
-    vec2 o1 = vec2(sway(5100.0, 0.27), sway(6700.0, 0.61)) * vec2(140.0, 90.0);
-    vec2 o2 = vec2(sway(4300.0, 0.38), sway(7900.0, 0.83)) * vec2(-110.0, 120.0);
-    vec2 o3 = vec2(sway(8800.0, 0.19), sway(3900.0, 0.71)) * vec2(160.0, -80.0);
+    // Currents of a few thousandths of a cell a second: the folding multiplies every
+    // movement, so this is enough to remake the sky over a few minutes, never in a hurry.
+    vec2 o1 = vec2(sway(5100.0, 0.27), sway(6700.0, 0.61)) * vec2(11.0, 8.0);
+    vec2 o2 = vec2(sway(4300.0, 0.38), sway(7900.0, 0.83)) * vec2(-9.0, 10.0);
+    vec2 o3 = vec2(sway(8800.0, 0.19), sway(3900.0, 0.71)) * vec2(16.0, -7.0);
 
     vec2 p = uv * vec2(2.0, 2.4) + vec2(20.0, 30.0);
     vec2 w1 = vec2(fbm3(p * 0.7 + o1), fbm3(p * 0.7 + o1 + vec2(5.2, 1.3)));
