@@ -21,9 +21,9 @@ const float MARGIN = 2.2;      // short side of the view in units of the set's o
 // about 1.5 ms per 1080p frame on two cores, so only one real log2 is left per pixel.
 float log2Short(float u)
 {
-    float hi = u > 2.0 ? 1.0 : 0.0;
-    float x = u / (1.0 + hi) - 1.0;
-    return hi + x * (1.3466 - 0.3466 * x);
+    bool hi = u > 2.0;
+    float x = u * (hi ? 0.5 : 1.0) - 1.0;
+    return (hi ? 1.0 : 0.0) + x * (1.3466 - 0.3466 * x);
 }
 
 vec2 cmul(vec2 a, vec2 b) { return vec2(a.x * b.x - a.y * b.y, a.x * b.y + a.y * b.x); }
@@ -78,10 +78,12 @@ void main()
     float nu = 0.0;
     if (!bounded) {
         float l2 = log2(x2 + y2);                  // log2 |z|^2
+        float r2 = x2 + y2;
         float ld2 = dx * dx + dy * dy;
-        // |z| log|z| / |dz| / 2 (one square root for both lengths); an overflowed derivative
-        // means the pixel is right on the set
-        de = ld2 < 1.0e38 ? 0.1732868 * l2 * sqrt((x2 + y2) / max(ld2, 1.0e-20)) : 0.0;
+        // |z| log|z| / |dz| / 2, as r2 / sqrt(r2 |dz|^2): one reciprocal square root, no
+        // division; r2 < 1e16 is scaled down first so the product cannot overflow. An
+        // overflowed derivative means the pixel is right on the set.
+        de = ld2 < 1.0e38 ? 1.732868e-9 * l2 * r2 * inversesqrt(max(r2 * 1.0e-16 * ld2, 1.0e-30)) : 0.0;
         dpx = de * (1.0 / px);
         nu = n - 3.732 - log2Short(l2 * 0.0752575);    // n - log2(l2)
     }

@@ -20,9 +20,9 @@ const vec2 HOME = vec2(-0.76, 0.0);
 // about 1.5 ms per 1080p frame on two cores, so only one real log2 is left per pixel.
 float log2Short(float u)
 {
-    float hi = u > 2.0 ? 1.0 : 0.0;
-    float x = u / (1.0 + hi) - 1.0;
-    return hi + x * (1.3466 - 0.3466 * x);
+    bool hi = u > 2.0;
+    float x = u * (hi ? 0.5 : 1.0) - 1.0;
+    return (hi ? 1.0 : 0.0) + x * (1.3466 - 0.3466 * x);
 }
 
 vec3 palette(float t)
@@ -108,10 +108,12 @@ void main()
             float l2 = log2(x2 + y2);                              // log2 |z|^2 > log2(1e4)
             float lr = 0.3465736 * l2;                             // log|z|
             nu = n - 0.202 - log2Short(l2 * 0.0752575);           // n + 3.53 - log2(l2), > -0.2
-            // distance estimate |z| log|z| / |dz| (one square root for both lengths); a
-            // derivative that overflowed means "on the edge"
+            // distance estimate |z| log|z| / |dz|, as r2 / sqrt(r2 |dz|^2): one reciprocal
+            // square root, no division; r2 < 1e16 is scaled down first so the product cannot
+            // overflow. A derivative that overflowed means "on the edge".
+            float r2 = x2 + y2;
             float ld2 = dx * dx + dy * dy;
-            de = ld2 < 1.0e38 ? lr * sqrt((x2 + y2) / max(ld2, 1.0e-20)) : 0.0;
+            de = ld2 < 1.0e38 ? lr * r2 * 1.0e-8 * inversesqrt(max(r2 * 1.0e-16 * ld2, 1.0e-30)) : 0.0;
         }
     }
 
