@@ -172,9 +172,11 @@ std::string reproduceCommand(int argc, char** argv)
         }
     }
     line += affinity();
+    // Under Wine there is always an X server; natively only when the run had one (a program
+    // that can draw through surfaceless EGL may have run without).
     if (underWine())
         line += "WINEPREFIX=/tmp/bench-wineprefix WINEDEBUG=-all xvfb-run -a -s '-screen 0 1920x1080x24' wine ";
-    else
+    else if (std::getenv("DISPLAY"))
         line += "xvfb-run -a -s '-screen 0 1920x1080x24' ";
     for (int i = 0; i < argc; ++i) {
         if (i)

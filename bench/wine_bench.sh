@@ -15,16 +15,16 @@ cmake --preset windows -S "$repo" -B "$win" -DNIMBO_BUILD_TESTS=OFF >/dev/null
 cmake --build "$win" --target frame_loop minimised_cpu >/dev/null
 
 # The prefix's own wineserver works for the program on every message poll; it is a process of
-# its own, so its CPU is read from outside: it runs in /tmp/.wine-<uid>/server-<dev>-<inode>.
-server_dir=$(printf 'server-%x-%x' $(stat -c '%d %i' "$WINEPREFIX"))
-export WIN="$win" SERVER_DIR="$server_dir"
+# its own, so its CPU is read from outside. It is told from other prefixes' servers (the tests
+# may be running theirs) by the WINEPREFIX it was started with.
+export WIN="$win"
 xvfb-run -a -s '-screen 0 1920x1080x24' bash -c '
     wineserver -k 2>/dev/null || true
     cd "$WIN/bench"
     timeout 300 wine frame_loop.exe "$@"
     wineserver_cpu() {
-        for pid in $(pgrep -x wineserver); do
-            if [ "$(basename "$(readlink /proc/$pid/cwd)")" = "$SERVER_DIR" ]; then
+        for pid in $(pgrep -x "wineserver|wineserver64"); do
+            if tr "\\0" "\\n" < /proc/$pid/environ 2>/dev/null | grep -qx "WINEPREFIX=$WINEPREFIX"; then
                 awk "{print \$14 + \$15}" /proc/$pid/stat
                 return
             fi
