@@ -68,14 +68,12 @@ void main()
                        + vec2(wind * 150.0, 3.7));
     float d = broad * 0.6 + fine * 0.4;
 
-    float a = clamp(d * 4.4 - 2.07, 0.0, 1.0);
+    float a = clamp(d * 4.4 - 2.2, 0.0, 1.0);
     a = a * a * (2.88 - 1.92 * a);   // eased, and never quite opaque
 
-    // Sunlit white, with a cool grey where the cloud is thick and towards its lower side;
-    // the fine billows carry a little of the shade so the forms keep some relief.
-    float shade = clamp(d * 1.4 - fine * 0.25 - uv.y * 0.35 - 0.41, 0.0, 1.0);
-    vec3 cloud = vec3(1.0, 0.99, 0.97) - vec3(0.30, 0.26, 0.18) * shade
-               + vec3(0.2, 0.15, 0.06) * glow;
+    // Sunlit white, with a cool grey where the cloud is thick and towards its lower side.
+    float shade = clamp(d * 1.3 - uv.y * 0.35 - 0.64, 0.0, 1.0);
+    vec3 cloud = vec3(1.0, 0.99, 0.97) - vec3(0.32, 0.27, 0.17) * shade;
 
     vec3 col = sky + (cloud - sky) * a;
 
