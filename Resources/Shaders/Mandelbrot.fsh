@@ -89,6 +89,7 @@ void main()
     // continuous iteration count and distance to the set, for points that escape
     float nu = 0.0;
     float de = 0.0;
+    float dz2 = 0.0;
     bool bounded = true;
     if (!known) {
         float x = c.x, y = c.y, x2 = x * x, y2 = y * y;
@@ -104,6 +105,8 @@ void main()
             // a second, time-dependent exit here makes llvmpipe run the loop twice as slowly
             if (x2 + y2 > 1.0e4) { bounded = false; break; }
         }
+        dz2 = dx * dx + dy * dy;
+        dz2 = dz2 < 1.0e38 ? dz2 : 1.0e38;       // also catches inf - inf = NaN
         if (!bounded) {
             float l2 = log2(x2 + y2);                              // log2 |z|^2 > log2(1e4)
             float lr = 0.3465736 * l2;                             // log|z|
@@ -112,8 +115,7 @@ void main()
             // square root, no division; r2 < 1e16 is scaled down first so the product cannot
             // overflow. A derivative that overflowed means "on the edge".
             float r2 = x2 + y2;
-            float ld2 = dx * dx + dy * dy;
-            de = ld2 < 1.0e38 ? lr * r2 * 1.0e-8 * inversesqrt(max(r2 * 1.0e-16 * ld2, 1.0e-30)) : 0.0;
+            de = dz2 < 1.0e38 ? lr * r2 * 1.0e-8 * inversesqrt(max(r2 * 1.0e-16 * dz2, 1.0e-30)) : 0.0;
         }
     }
 
@@ -139,6 +141,11 @@ void main()
         rim *= rim;
     }
     float lit = max(0.8 * edge, bounded ? 0.8 / (1.0 + d2 * ipx * ipx) : 0.0);
+    // a point that merely ran out of iterations next to the set still has a huge |dz/dc|
+    // (about one over its distance to the edge), while inside a small copy it stays
+    // moderate: light the former like the edge, so the filaments carry no dark specks
+    float slow = 4.0 * dz2 * px * px;
+    lit = max(lit, bounded && !known ? 0.8 * slow / (slow + 1.0) : 0.0);
     col = mix(inside, vec3(0.13, 0.09, 0.27), rim);
     vec3 glow = vec3(1.0, 0.90, 0.72);
     if (!bounded) {
