@@ -1,5 +1,5 @@
 // Clouds 3D: a layer of fair-weather cumulus seen from the ground, looking a little upwards.
-// The ray is marched only through the slab that holds the clouds, in about seven dithered
+// The ray is marched only through the slab that holds the clouds, in about six dithered
 // steps, with longer strides through clear air; a cheap 2D coverage map decides where clouds
 // stand, and one more octave laid on a slanted plane (so it changes with height too) erodes
 // their edges where a cloud is near and the steps are short enough to resolve it.
@@ -123,9 +123,9 @@ void main()
         float inv = 1.0 / rd.y;
         float t = BASE * inv;
         float tEnd = min(TOP * inv, FAR);
-        // About seven steps span the slab. Every stride is a whole number of steps, so the
+        // About six steps span the slab. Every stride is a whole number of steps, so the
         // samples stay on the per-pixel dithered grid and layers cannot line up.
-        float dt = max((tEnd - t) * 0.15, 0.08);
+        float dt = max((tEnd - t) * 0.17, 0.09);
         t += dt * dither;
         // The erosion octave only where the step resolves it, which also drops it far away.
         float ero = clamp(2.2 - dt * 8.0, 0.0, 1.0) * 0.7;
@@ -138,7 +138,7 @@ void main()
         float tHit = FAR;
         float last = 1.0;
 
-        for (int i = 0; i < 10; i++) {
+        for (int i = 0; i < 9; i++) {
             if (t > tEnd || trans < 0.12) break;
             vec3 p = t * rd;
             float d = broad(p);
