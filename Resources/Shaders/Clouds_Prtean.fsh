@@ -88,12 +88,13 @@ void main()
     // Fluffy detail is added in the unwarped frame (on its own slow current), so the edges
     // stay soft and torn instead of being smeared out by the folding.
     vec2 pd = p * 5.3 + o1 * 1.7 + vec2(3.1, 6.6);
-    float detail = noise(pd) * 0.52 + noise(pd * 2.07 + vec2(4.4, 1.9)) * 0.31
-                 + noise(pd * 4.13 + vec2(7.7, 3.5)) * 0.17;
-    float f = shape + (detail - 0.5) * 0.40;
+    float detail = noise(pd) * 0.48 + noise(pd * 2.07 + vec2(4.4, 1.9)) * 0.27
+                 + noise(pd * 4.13 + vec2(7.7, 3.5)) * 0.16
+                 + noise(pd * 8.21 + vec2(2.3, 8.1)) * 0.09;
+    float f = shape + (detail - 0.5) * 0.42;
 
     // Cloud body, a little thinner towards the bottom so the dawn shows below the masses.
-    float body = clamp((f - 0.47 + uv.y * 0.10) * 7.0, 0.0, 1.0);
+    float body = clamp((f - 0.43 + uv.y * 0.10) * 8.0, 0.0, 1.0);
     body = body * body * (3.0 - 2.0 * body);
 
     // Relief: the masses a short step towards the sun. Where they thicken towards the sun
@@ -107,8 +108,9 @@ void main()
     vec3 shadow = mix(vec3(0.40, 0.40, 0.68), vec3(0.58, 0.44, 0.64), carry);
     vec3 light = mix(vec3(1.05, 0.93, 0.84), vec3(1.05, 0.82, 0.68), carry);
     vec3 cloud = mix(shadow, light, lit * lit * (3.0 - 2.0 * lit));
-    // Thin edges near the sun glow: the silver (here golden) lining.
-    cloud += vec3(1.0, 0.75, 0.45) * (1.0 - body) * (glow * 1.3 + core);
+    // Thin edges near the sun glow: the silver (here golden) lining. Right in front of the
+    // sun even thick cloud is lit through, rather than a dark blot on its disc.
+    cloud += vec3(1.0, 0.75, 0.45) * ((1.0 - body) * (glow * 1.3 + core) + core * 0.8);
 
     vec3 col = mix(sky, cloud, body * 0.98);
 
