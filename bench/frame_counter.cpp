@@ -1,9 +1,9 @@
 // Counts the frames that reach the X server, for programs that print nothing of their own
 // (game.exe under Wine): every picture a GL program presents under Xvfb is a drawing into the
-// screen, which the X Damage extension reports. Optionally reads a process's CPU time over the
-// same window from /proc.
+// screen, which the X Damage extension reports. Optionally reads processes' CPU time over the
+// same window from /proc (the program, and the X server that copies each picture to the screen).
 //
-//   frame_counter [--seconds S] [--warmup W] [--pid PID]
+//   frame_counter [--seconds S] [--warmup W] [--pid PID]...
 //
 // One damage notification is taken per frame: the counter waits for the screen to become dirty,
 // counts, and marks it clean again. libXdamage is loaded at run time (no development package).
@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "BenchSupport.h"
 
@@ -44,6 +45,21 @@ struct DamageApi {
         return query && create && subtract;
     }
 };
+
+// The command name of a process, for the report.
+std::string processName(int pid)
+{
+    std::string name;
+    if (FILE* f = std::fopen(("/proc/" + std::to_string(pid) + "/comm").c_str(), "r")) {
+        char buffer[64] = {0};
+        if (std::fgets(buffer, sizeof buffer, f))
+            name = buffer;
+        std::fclose(f);
+    }
+    while (!name.empty() && name.back() == '\n')
+        name.pop_back();
+    return name.empty() ? "?" : name;
+}
 
 // utime + stime of a process, in seconds; negative when it cannot be read.
 double processCpu(int pid)
@@ -71,14 +87,14 @@ double processCpu(int pid)
 int main(int argc, char** argv)
 {
     double seconds = 10.0, warmup = 2.0;
-    int pid = 0;
+    std::vector<int> pids;
     for (int i = 1; i + 1 < argc; i += 2) {
         if (!std::strcmp(argv[i], "--seconds"))
             seconds = std::atof(argv[i + 1]);
         else if (!std::strcmp(argv[i], "--warmup"))
             warmup = std::atof(argv[i + 1]);
         else if (!std::strcmp(argv[i], "--pid"))
-            pid = std::atoi(argv[i + 1]);
+            pids.push_back(std::atoi(argv[i + 1]));
     }
 
     DamageApi damage;
@@ -97,16 +113,20 @@ int main(int argc, char** argv)
     const Clock::time_point countTo = countFrom + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
     long frames = 0;
     bool counting = false;
-    double cpu0 = -1.0, cpu1 = -1.0;
+    std::vector<double> cpu0(pids.size(), -1.0), cpu1(pids.size(), -1.0);
+    auto sample = [&](std::vector<double>& into) {
+        for (size_t i = 0; i < pids.size(); ++i)
+            into[i] = processCpu(pids[i]);
+    };
     for (;;) {
         const Clock::time_point now = Clock::now();
         if (!counting && now >= countFrom) {
             counting = true;
             frames = 0;
-            cpu0 = pid ? processCpu(pid) : -1.0;
+            sample(cpu0);
         }
         if (now >= countTo) {
-            cpu1 = pid ? processCpu(pid) : -1.0;
+            sample(cpu1);
             break;
         }
         while (XPending(display)) {
@@ -129,13 +149,14 @@ int main(int argc, char** argv)
     bench::printInfo("frames counted", static_cast<double>(frames), "");
     const double fps = frames / seconds;
     bench::printResult("frames per second", fps, "fps", "60 +- 0.5", fps >= 59.5 && fps <= 60.5);
-    if (pid) {
-        if (cpu0 < 0.0 || cpu1 < 0.0) {
-            std::printf("error: cannot read /proc/%d/stat\n", pid);
+    for (size_t i = 0; i < pids.size(); ++i) {
+        if (cpu0[i] < 0.0 || cpu1[i] < 0.0) {
+            std::printf("error: cannot read /proc/%d/stat (the process ended?)\n", pids[i]);
             return 1;
         }
-        bench::printInfo("CPU seconds of the process", cpu1 - cpu0, "s");
-        bench::printInfo("CPU of the process per wall second", (cpu1 - cpu0) / seconds, "core");
+        const std::string name = processName(pids[i]);
+        bench::printInfo(("CPU seconds of " + name).c_str(), cpu1[i] - cpu0[i], "s");
+        bench::printInfo(("CPU of " + name + " per wall second").c_str(), (cpu1[i] - cpu0[i]) / seconds, "core");
     }
     return 0;
 }

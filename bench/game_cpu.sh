@@ -38,14 +38,21 @@ xvfb-run -a -s '-screen 0 1920x1080x24' bash -c '
     (cd "$WIN/app" && exec wine game.exe) &
     launcher=$!
     pid=""
+    # Ours, not a copy that the Windows tests may be running in their own prefix at the same time.
     for _ in $(seq 100); do
-        pid=$(pgrep -x game.exe -n || true)
+        for candidate in $(pgrep -x game.exe || true); do
+            if tr "\\0" "\\n" < /proc/$candidate/environ 2>/dev/null | grep -qx "WINEPREFIX=$WINEPREFIX"; then
+                pid=$candidate
+            fi
+        done
         [ -n "$pid" ] && break
         sleep 0.1
     done
     if [ -z "$pid" ]; then echo "game_cpu: game.exe did not start" >&2; exit 1; fi
     # Three seconds of warm-up: start-up, the first compile and the maximise one second in.
-    "$NATIVE/frame_counter" --warmup 3 --seconds "$SECONDS_TO_COUNT" --pid "$pid" | grep -v "^command:\|^=="
+    # The X server copies every picture to the screen: its share is part of what a frame costs.
+    xserver=$(pgrep -n -f "^Xvfb $DISPLAY " || true)
+    "$NATIVE/frame_counter" --warmup 3 --seconds "$SECONDS_TO_COUNT" --pid "$pid" ${xserver:+--pid "$xserver"} | grep -v "^command:\|^=="
     echo "threads in the process: $(ls /proc/$pid/task | wc -l)"
     echo "view window: $(xwininfo -root -tree | grep -m1 "\"Wallpaper\"" | sed "s/^ *//")"
     wineserver -k
