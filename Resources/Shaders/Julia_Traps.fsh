@@ -89,7 +89,7 @@ void main()
     gc = mix(gc, 0.2, clamp(2.0 * fwidth(gc) - 0.8, 0.0, 1.0));
 
     // the closest trap owns the hue (soft winner-takes-all keeps facets distinct but seamless),
-    // closeness sets the light, and the very closest points get a white glint
+    // closeness sets the light, and the very closest points get a warm glint
     vec3 ruby = vec3(0.80, 0.05, 0.24);
     vec3 emerald = vec3(0.04, 0.70, 0.45);
     vec3 sapphire = vec3(0.14, 0.26, 0.90);

@@ -52,8 +52,8 @@ void target(float k, out vec2 p, out float deep)
 void main()
 {
     // camera: all time terms are reduced to bounded phases first. Everything up to the
-    // pixel mapping depends on uniforms only, which llvmpipe evaluates once per draw; the
-    // per-pixel work starts at the affine map below, so it is folded to two multiply-adds.
+    // pixel mapping depends on uniforms only and measures as nearly free on llvmpipe; the
+    // per-pixel part is the affine map below, folded to two multiply-adds.
     float ph = mod(iTime, 4.0 * DIVE) / DIVE;
     float k = floor(ph);
     float f = ph - k;
@@ -160,7 +160,7 @@ void main()
         col = mix(col, glow, lit);
     }
 
-    // tiny dither against 8-bit banding; at pixel centres (k + 0.5) this walks 0.5, 2.5, 3.5, 1.5 over each 2x2 block
+    // tiny dither against 8-bit banding; at pixel centres this walks 0.5, 2.5, 3.5, 1.5 per 2x2
     col += (mod(2.0 * gl_FragCoord.x + 3.0 * gl_FragCoord.y, 4.0) - 2.0) / 765.0;
     gl_FragColor = vec4(col, 1.0);
 }
