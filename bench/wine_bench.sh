@@ -23,7 +23,7 @@ xvfb-run -a -s '-screen 0 1920x1080x24' bash -c '
     cd "$WIN/bench"
     timeout 300 wine frame_loop.exe "$@"
     wineserver_cpu() {
-        for pid in $(pgrep -x "wineserver|wineserver64"); do
+        for pid in $(pgrep -x wineserver64; pgrep -x wineserver); do
             if tr "\\0" "\\n" < /proc/$pid/environ 2>/dev/null | grep -qx "WINEPREFIX=$WINEPREFIX"; then
                 awk "{print \$14 + \$15}" /proc/$pid/stat
                 return
