@@ -47,8 +47,9 @@ void main()
     // aspect) and costs no division.
     vec2 uv = (v_position.xy - center) * (1.0 / 320.0);
 
-    // The pointer nudges the sun a little; by default it sits high on the right.
-    vec2 ds = uv - vec2(0.42, 0.36) - (iMouse - center) * vec2(0.25 / 320.0, 0.2 / 320.0);
+    // The pointer slides the sun a little sideways (sideways only: each extra term is
+    // measurable here); by default it sits high on the right.
+    vec2 ds = uv - vec2(0.42 + (iMouse.x - center.x) * (0.25 / 320.0), 0.36);
     float glow = max(1.0 - dot(ds, ds) * 1.6, 0.0);
     glow *= glow;
 

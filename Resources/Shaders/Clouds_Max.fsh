@@ -165,9 +165,9 @@ void main()
         float inv = 1.0 / rd.y;
         float t = max(BASE * inv, NEAR);
         float tEnd = min(TOP * inv, FAR);
-        // About nine steps span the slab. Every stride is a whole number of steps, so the
+        // About eight steps span the slab. Every stride is a whole number of steps, so the
         // samples stay on the per-pixel dithered grid and layers cannot line up.
-        float dt = max((tEnd - t) * 0.11, 0.06);
+        float dt = max((tEnd - t) * 0.13, 0.07);
         t += dt * dither;
         // The 3D octave only where the step resolves it, which also drops it far away.
         float ero = clamp(2.0 - dt * 6.0, 0.0, 1.0) * 0.7;
