@@ -81,6 +81,6 @@ void main()
     // Dither against banding in the long gradients.
     // (Design points step by 320/height per pixel; these weights keep neighbours apart at any
     // size, and reading them is cheaper here than gl_FragCoord.)
-    col += (fract(dot(v_position.xy, vec2(2.5477, 1.9232))) - 0.5) * (1.0 / 255.0);
+    col += (fract(dot(v_position.xy, vec2(2.7548777, 1.5698403))) - 0.5) * (1.0 / 255.0);
     gl_FragColor = vec4(col, 1.0);
 }

@@ -101,10 +101,9 @@ void main()
         sky = mix(sky, ground, land);
     }
 
-    // Stable per-pixel dither from the design position (design points step by 320/height per
-    // pixel; these weights keep neighbours apart at any size, and it is cheaper here than
-    // gl_FragCoord).
-    float dither = fract(dot(v_position.xy, vec2(2.5477, 1.9232)));
+    // Stable per-pixel dither: a low-discrepancy ramp over whole pixels, finer-grained than
+    // white noise, so the march steps do not show as layers.
+    float dither = fract(dot(gl_FragCoord.xy, vec2(0.7548777, 0.5698403)));
     vec3 col = sky;
 
     // Beyond the march the layer is only a band of haze over the horizon: one coverage
