@@ -1,7 +1,11 @@
 // CPU while the view is minimised: the Director is stopped, as the program's enterBackground
 // does on iconify, and the run loop goes on pacing to its deadlines and polling events.
 //
-//   minimised_cpu [--seconds S]
+//   minimised_cpu [--seconds S] [--no-floors]
+//
+// After the engine, two bare GLFW loops on the same window set-up show the floors: one that
+// does what the stopped run loop does (sleep to each 1/60 s deadline, poll), and one that waits
+// for events instead (glfwWaitEventsTimeout), as a loop with nothing to draw could.
 //
 // The window is not iconified through the window system (under Xvfb there is no window manager
 // to do it); enterBackground() is called directly, which is all the iconify callback does.
@@ -15,6 +19,7 @@
 #include <GLFW/glfw3.h>
 
 #include "2d/Scene.h"
+#include "BareGL.h"
 #include "BenchSupport.h"
 #include "base/Director.h"
 #include "base/Scheduler.h"
@@ -64,14 +69,54 @@ public:
     std::atomic<unsigned int> framesBefore{0};
 };
 
+// CPU share of one core over seconds of a bare window that only paces and polls, or waits.
+double bareFloor(bool wait, double seconds)
+{
+    bench::BareGL gl;
+    if (!gl.open(960, 640))
+        return -1.0;
+    gl.clear();
+    gl.swap();
+    using Clock = std::chrono::steady_clock;
+    const auto interval = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0f / 60.0f));
+    platform::beginFramePacing();
+    const double cpu0 = bench::processCpuSeconds();
+    const Clock::time_point start = Clock::now();
+    const Clock::time_point end = start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+    Clock::time_point nextFrame = start;
+    while (Clock::now() < end) {
+        if (wait) {
+            glfwWaitEventsTimeout(0.25);
+            continue;
+        }
+        const Clock::time_point now = Clock::now();
+        if (now >= nextFrame) {
+            nextFrame += interval;
+            if (nextFrame <= now)
+                nextFrame = now + interval;
+            glfwPollEvents();
+        } else {
+            platform::sleepUntil(nextFrame);
+        }
+    }
+    const double share = (bench::processCpuSeconds() - cpu0) / bench::secondsSince(start) * 100.0;
+    platform::endFramePacing();
+    gl.close();
+    return share;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     double seconds = 10.0;
-    for (int i = 1; i + 1 < argc; i += 2)
-        if (!std::strcmp(argv[i], "--seconds"))
-            seconds = std::atof(argv[i + 1]);
+    bool floors = true;
+    for (int i = 1; i < argc; ++i) {
+        if (!std::strcmp(argv[i], "--seconds") && i + 1 < argc)
+            seconds = std::atof(argv[++i]);
+        else if (!std::strcmp(argv[i], "--no-floors"))
+            floors = false;
+    }
 
     bench::keepDisplayOpen();
     bench::printHeader("minimised_cpu", "run loop with the Director stopped, 960x640 view, 1/60 s deadlines", argc, argv);
@@ -108,5 +153,9 @@ int main(int argc, char** argv)
     bench::printInfo("frames drawn while minimised", framesAfter - app.framesBefore, "");
     const double share = (cpu1 - cpu0) / wall * 100.0;
     bench::printResult("CPU while minimised", share, "% core", "<= 1", share <= 1.0);
+    if (floors) {
+        bench::printInfo("bare window, sleep to 1/60 s deadlines + poll", bareFloor(false, seconds), "% core");
+        bench::printInfo("bare window, wait for events (0.25 s timeout)", bareFloor(true, seconds), "% core");
+    }
     return 0;
 }
