@@ -69,6 +69,8 @@ bool GLViewImpl::initWithRect(const std::string& viewName, const Rect& rect, boo
     glfwSetWindowIconifyCallback(_mainWindow, onIconify);
     glfwSetMouseButtonCallback(_mainWindow, onMouseButton);
     glfwSetCursorPosCallback(_mainWindow, onCursorPos);
+    glfwSetWindowSizeCallback(_mainWindow, onWindowSize);
+    glfwGetWindowSize(_mainWindow, &_windowWidth, &_windowHeight);
 
     int fbWidth = 0, fbHeight = 0;
     glfwGetFramebufferSize(_mainWindow, &fbWidth, &fbHeight);
@@ -117,6 +119,14 @@ void GLViewImpl::onFramebufferSize(GLFWwindow* window, int width, int height)
         view->handleFrameResize(static_cast<float>(width), static_cast<float>(height));
 }
 
+void GLViewImpl::onWindowSize(GLFWwindow* window, int width, int height)
+{
+    if (GLViewImpl* view = viewOf(window)) {
+        view->_windowWidth = width;
+        view->_windowHeight = height;
+    }
+}
+
 void GLViewImpl::onIconify(GLFWwindow*, int iconified)
 {
     Application* app = Application::getInstance();
@@ -148,10 +158,11 @@ void GLViewImpl::onCursorPos(GLFWwindow* window, double x, double y)
     GLViewImpl* view = viewOf(window);
     if (!view)
         return;
-    // Window coordinates to framebuffer pixels (they differ only on scaled displays).
-    int ww = 0, wh = 0;
-    glfwGetWindowSize(window, &ww, &wh);
+    // Window coordinates to framebuffer pixels (they differ only on scaled displays). The window
+    // size is the one the size callback kept: asking GLFW would be a round trip to the X server
+    // on every pointer move.
     const Size& frame = view->getFrameSize();
+    const int ww = view->_windowWidth, wh = view->_windowHeight;
     view->_mouseX = ww > 0 ? static_cast<float>(x) * frame.width / static_cast<float>(ww) : static_cast<float>(x);
     view->_mouseY = wh > 0 ? static_cast<float>(y) * frame.height / static_cast<float>(wh) : static_cast<float>(y);
     if (view->isTouchActive())

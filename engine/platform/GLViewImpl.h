@@ -39,12 +39,15 @@ private:
     bool initWithRect(const std::string& viewName, const Rect& rect, bool resizable);
 
     static void onFramebufferSize(GLFWwindow* window, int width, int height);
+    static void onWindowSize(GLFWwindow* window, int width, int height);
     static void onIconify(GLFWwindow* window, int iconified);
     static void onMouseButton(GLFWwindow* window, int button, int action, int mods);
     static void onCursorPos(GLFWwindow* window, double x, double y);
 
     GLFWwindow* _mainWindow = nullptr;
     bool _glfwStarted = false;
+    int _windowWidth = 0;
+    int _windowHeight = 0;
     float _mouseX = 0.0f;
     float _mouseY = 0.0f;
 };
