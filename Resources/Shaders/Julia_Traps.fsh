@@ -9,6 +9,8 @@ uniform float iTime;
 uniform vec2 iMouse;
 uniform vec2 center;
 
+// any fewer trips and llvmpipe unrolls the loop, which then runs every step for every pixel
+// (24 measured 30% slower in all)
 #define MAX_ITER 28
 
 const float LOOP = 1130.0;     // seconds for c to travel once around the cardioid
