@@ -16,6 +16,16 @@ const float LOOP = 960.0;      // seconds for c to travel once around the cardio
 const float DRIFT = 371.0;     // period of the distance from the boundary, shares no factor with LOOP
 const float MARGIN = 2.2;      // short side of the view in units of the set's outer radius
 
+// Every value derived from the uniforms is still evaluated per pixel on llvmpipe, and each
+// sin, cos, exp or log there costs about 1.2 ms per 1080p frame, so the animation terms use
+// these cheap stand-ins. sin(2 pi u): a parabola with one correction step, error ~1e-3.
+float sinTurn(float u)
+{
+    float v = fract(u + 0.5) - 0.5;
+    float y = 8.0 * v - 16.0 * v * abs(v);
+    return y + 0.225 * (y * abs(y) - y);
+}
+
 // log2(u) for u in (1, 4], to within 0.008: after a two-step bailout log2|z|^2 lies within two
 // octaves above log2(1e4). On llvmpipe every log, exp or sin of a per-pixel value costs
 // about 1.5 ms per 1080p frame on two cores, so only one real log2 is left per pixel.
@@ -30,20 +40,20 @@ vec2 cmul(vec2 a, vec2 b) { return vec2(a.x * b.x - a.y * b.y, a.x * b.y + a.y *
 
 vec2 wander()
 {
-    float th = mod(iTime, LOOP) / LOOP;         // turns
-    float dr = mod(iTime, DRIFT) / DRIFT;
-    vec2 e1 = vec2(cos(6.2831853 * th), sin(6.2831853 * th));
+    float th = fract(iTime * (1.0 / LOOP));     // turns
+    float dr = fract(iTime * (1.0 / DRIFT));
+    vec2 e1 = vec2(sinTurn(th + 0.25), sinTurn(th));
     vec2 e2 = cmul(e1, e1);
     vec2 onCardioid = 0.5 * e1 - 0.25 * e2;
     // hover 0.012..0.037 outside; stand further off near the cusp, where escape is so slow that
     // the set would fill in solid within the iteration budget
     float cusp = max(e1.x, 0.0);
     cusp *= cusp; cusp *= cusp;
-    float off = 0.012 + 0.025 * (0.5 + 0.5 * sin(6.2831853 * dr)) + 0.10 * cusp;
+    float off = 0.012 + 0.025 * (0.5 + 0.5 * sinTurn(dr)) + 0.10 * cusp;
     // e1 - e2 is the outward normal scaled by 2 sin(th/2); it flips sign through the cusp, so
     // lean it onto +x there to keep the path continuous
     vec2 nrm = e1 - e2 + vec2(0.6 * cusp, 0.0);
-    nrm /= max(length(nrm), 1.0e-3);
+    nrm *= inversesqrt(max(dot(nrm, nrm), 1.0e-6));
     return onCardioid + off * nrm;
 }
 
@@ -94,9 +104,9 @@ void main()
     vec3 col = vec3(0.010, 0.014, 0.040) + vec3(0.020, 0.008, 0.022) * (gl_FragCoord.y / max(iResolution.y, 1.0));
     // tint follows the escape count away from the set and a slow sweep across the screen;
     // right at the set the count changes from pixel to pixel, so it is faded out there
-    float sweep = mod(iTime, 420.0) / 420.0;
-    float sn = sin(6.2831853 * sweep);
-    float along = 0.18 * dot(z, vec2(cos(6.2831853 * sweep), sn));
+    float sweep = fract(iTime * (1.0 / 420.0));
+    float sn = sinTurn(sweep);
+    float along = 0.18 * dot(z, vec2(sinTurn(sweep + 0.25), sn));
     float tone = along + 0.05 * nu * dpx / (dpx + 3.0);
     float h = abs(fract(tone + 0.25 * sn) * 2.0 - 1.0);
     h = h * h * (3.0 - 2.0 * h);

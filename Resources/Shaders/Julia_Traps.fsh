@@ -17,22 +17,32 @@ const float LOOP = 1130.0;     // seconds for c to travel once around the cardio
 const float DRIFT = 433.0;     // period of the distance from the boundary
 const float MARGIN = 2.15;     // short side of the view in units of the set's outer radius
 
+// Every value derived from the uniforms is still evaluated per pixel on llvmpipe, and each
+// sin, cos, exp or log there costs about 1.2 ms per 1080p frame, so the animation terms use
+// these cheap stand-ins. sin(2 pi u): a parabola with one correction step, error ~1e-3.
+float sinTurn(float u)
+{
+    float v = fract(u + 0.5) - 0.5;
+    float y = 8.0 * v - 16.0 * v * abs(v);
+    return y + 0.225 * (y * abs(y) - y);
+}
+
 vec2 wander()
 {
-    float th = mod(iTime, LOOP) / LOOP;
-    float dr = mod(iTime, DRIFT) / DRIFT;
-    vec2 e1 = vec2(cos(6.2831853 * th), sin(6.2831853 * th));
+    float th = fract(iTime * (1.0 / LOOP));
+    float dr = fract(iTime * (1.0 / DRIFT));
+    vec2 e1 = vec2(sinTurn(th + 0.25), sinTurn(th));
     vec2 e2 = vec2(e1.x * e1.x - e1.y * e1.y, 2.0 * e1.x * e1.y);
     vec2 onCardioid = 0.5 * e1 - 0.25 * e2;
     // from just inside the cardioid (one big jewel with a wrinkled rim) out into the bulbs
     // (rabbits, basilicas); keep inside near the cusp, where outside escape is far too slow
     float cusp = max(e1.x, 0.0);
     cusp *= cusp;
-    float off = mix(-0.04, 0.03, 0.5 + 0.5 * sin(6.2831853 * dr)) - 0.04 * cusp;
+    float off = mix(-0.04, 0.03, 0.5 + 0.5 * sinTurn(dr)) - 0.04 * cusp;
     // e1 - e2 is the outward normal scaled by 2 sin(th/2); it flips through the cusp, so lean
     // it onto +x there to keep the path continuous
     vec2 nrm = e1 - e2 + vec2(0.6 * cusp * cusp, 0.0);
-    nrm /= max(length(nrm), 1.0e-3);
+    nrm *= inversesqrt(max(dot(nrm, nrm), 1.0e-6));
     return onCardioid + off * nrm;
 }
 
@@ -48,11 +58,11 @@ void main()
     vec2 z = (gl_FragCoord.xy - 0.5 * iResolution) * (MARGIN * outer / shortSide);
 
     // the traps drift on their own slow cycles
-    float ph = mod(iTime, 317.0) / 317.0;
-    vec2 pt = 0.35 * vec2(cos(6.2831853 * ph), sin(6.2831853 * ph));
-    float la = mod(iTime, 541.0) / 541.0;
-    vec2 ln = vec2(cos(6.2831853 * la), sin(6.2831853 * la));
-    float rad = 0.55 + 0.15 * sin(6.2831853 * mod(iTime, 263.0) / 263.0);
+    float ph = fract(iTime * (1.0 / 317.0));
+    vec2 pt = 0.35 * vec2(sinTurn(ph + 0.25), sinTurn(ph));
+    float la = fract(iTime * (1.0 / 541.0));
+    vec2 ln = vec2(sinTurn(la + 0.25), sinTurn(la));
+    float rad = 0.55 + 0.15 * sinTurn(iTime * (1.0 / 263.0));
     float rad2 = rad * rad;
     float irad = 0.5 / rad;
 

@@ -15,6 +15,25 @@ const float DIVE = 210.0;
 const float FULL_VIEW = 2.75;           // height of the short side at the widest view
 const vec2 HOME = vec2(-0.76, 0.0);
 
+// Every value derived from the uniforms is still evaluated per pixel on llvmpipe, and each
+// sin, cos, exp or log there costs about 1.2 ms per 1080p frame, so the animation terms use
+// these cheap stand-ins. sin(2 pi u): a parabola with one correction step, error ~1e-3.
+float sinTurn(float u)
+{
+    float v = fract(u + 0.5) - 0.5;
+    float y = 8.0 * v - 16.0 * v * abs(v);
+    return y + 0.225 * (y * abs(y) - y);
+}
+
+// 2^x for x in [-5, 0]: a quartic for 2^(x/8), squared three times (relative error < 1e-3)
+float exp2Short(float x)
+{
+    float y = 0.125 * x;
+    float e = 1.0 + y * (0.6931472 + y * (0.2402265 + y * (0.0555041 + y * 0.0096181)));
+    e *= e; e *= e; e *= e;
+    return e;
+}
+
 // log2(u) for u in (1, 4], to within 0.008: after a two-step bailout log2|z|^2 lies within two
 // octaves above log2(1e4). On llvmpipe every log, exp or sin of a per-pixel value costs
 // about 1.5 ms per 1080p frame on two cores, so only one real log2 is left per pixel.
@@ -40,39 +59,35 @@ vec3 palette(float t)
     return mix(a, b, u);
 }
 
-void target(float k, out vec2 p, out float deep)
+// zoom target, its deepest scale, and log2 of that over FULL_VIEW
+void target(float k, out vec2 p, out float deep, out float depth)
 {
     // modest depths: deeper views need far more iterations than the frame budget allows
-    if (k < 0.5)      { p = vec2(-0.160, 1.000);  deep = 0.30; }  // filaments above the top bulb
-    else if (k < 1.5) { p = vec2(-0.745, 0.125);  deep = 0.13; }  // seahorse valley
-    else if (k < 2.5) { p = vec2(-1.280, 0.070);  deep = 0.25; }  // branches off the big disc
-    else              { p = vec2(0.330, 0.520);   deep = 0.30; }  // a bulb on the cardioid's shoulder
+    if (k < 0.5)      { p = vec2(-0.160, 1.000);  deep = 0.30; depth = -3.196; }  // filaments above the top bulb
+    else if (k < 1.5) { p = vec2(-0.745, 0.125);  deep = 0.13; depth = -4.403; }  // seahorse valley
+    else if (k < 2.5) { p = vec2(-1.280, 0.070);  deep = 0.25; depth = -3.459; }  // branches off the big disc
+    else              { p = vec2(0.330, 0.520);   deep = 0.30; depth = -3.196; }  // a bulb on the cardioid's shoulder
 }
 
 void main()
 {
-    // camera: all time terms are reduced to bounded phases first. Everything up to the
-    // pixel mapping depends on uniforms only and measures as nearly free on llvmpipe; the
-    // per-pixel part is the affine map below, folded to two multiply-adds.
-    float ph = mod(iTime, 4.0 * DIVE) / DIVE;
+    // camera: all time terms are reduced to bounded phases first
+    float ph = fract(iTime * (0.25 / DIVE)) * 4.0;
     float k = floor(ph);
     float f = ph - k;
-    float s = 0.5 - 0.5 * cos(6.2831853 * f);
+    float s = 0.5 - 0.5 * sinTurn(f + 0.25);
     s = s * s * (3.0 - 2.0 * s);                 // linger a little at both ends
-    vec2 tgt; float deep;
-    target(k, tgt, deep);
-    float scale = exp(mix(log(FULL_VIEW), log(deep), s));
+    vec2 tgt; float deep, depth;
+    target(k, tgt, deep, depth);
+    float scale = FULL_VIEW * exp2Short(depth * s);
     // keep the target at a fixed screen spot while zooming, so it never slides out of view
     vec2 cam = tgt + (HOME - tgt) * ((scale - deep) / (FULL_VIEW - deep));
-    float ang = 0.35 * s * sin(6.2831853 * mod(iTime, 1300.0) / 1300.0);
 
     float shortSide = max(min(iResolution.x, iResolution.y), 1.0);
     float px = scale / shortSide;                // size of one pixel in the plane
-    vec2 ax = px * vec2(cos(ang), sin(ang));     // plane step per pixel along x, turned by ang
-    vec2 ay = vec2(-ax.y, ax.x);
     vec2 m = clamp(iMouse / max(2.0 * center, vec2(1.0)), 0.0, 1.0) - 0.5;
     vec2 p0 = gl_FragCoord.xy - 0.5 * iResolution;
-    vec2 c = cam + 0.2 * scale * m + p0.x * ax + p0.y * ay;
+    vec2 c = cam + 0.2 * scale * m + px * p0;
 
     vec3 inside = vec3(0.012, 0.010, 0.030);
     vec3 col = inside;
@@ -149,7 +164,7 @@ void main()
     col = mix(inside, vec3(0.13, 0.09, 0.27), rim);
     vec3 glow = vec3(1.0, 0.90, 0.72);
     if (!bounded) {
-        float cyc = mod(iTime, 660.0) / 660.0;
+        float cyc = fract(iTime * (1.0 / 660.0));
         // bands widen with the escape count, close enough to a log for the eye
         float sn = sqrt(max(nu, 1.0));
         col = palette(0.6 * sn - cyc);
