@@ -27,8 +27,7 @@ float sinTurn(float u)
 }
 
 // log2(u) for u in (1, 4], to within 0.008: after a two-step bailout log2|z|^2 lies within two
-// octaves above log2(1e4). On llvmpipe every log, exp or sin of a per-pixel value costs
-// about 1.5 ms per 1080p frame on two cores, so only one real log2 is left per pixel.
+// octaves above log2(1e4). Only one real log2 is left per pixel (see sinTurn for the cost).
 float log2Short(float u)
 {
     bool hi = u > 2.0;

@@ -121,7 +121,7 @@ void main()
         // cap, so escaped and bounded pixels meet without a seam; a faint violet rim rides
         // on it to soften the edge of the set
         // n - log2(log2 |z|^2): r2 lies in (16, ~300] after the bailout, where this rational
-        // matches the double log to 0.04; a per-pixel log costs ~1.5 ms a 1080p frame on llvmpipe
+        // matches the double log to 0.04, without a log (see sinTurn for the cost)
         float nu = n - 2.0 - 1.2156 * (r2 - 16.0) / (r2 + 35.74);
         float fade = smoothstep(2.0, 15.0, nu);
         vec3 velvet = vec3(0.015, 0.012, 0.035) + vec3(0.30, 0.16, 0.50) * (fade * (1.0 - fade));
