@@ -1,5 +1,5 @@
 // Clouds 3D: a layer of fair-weather cumulus seen from the ground, looking a little upwards.
-// The ray is marched only through the slab that holds the clouds, in about six dithered
+// The ray is marched only through the slab that holds the clouds, in six dithered
 // steps, with longer strides through clear air; a cheap 2D coverage map decides where clouds
 // stand, and one more octave laid on a slanted plane (so it changes with height too) erodes
 // their edges where a cloud is near and the steps are short enough to resolve it.
@@ -50,11 +50,37 @@ float windC;   // erosion, 128-cell period
 
 // Coverage of the broad octave alone, shaped into the slab: flat bases, domed tops, and the
 // denser the coverage the higher the cloud reaches. Cheap; the light estimate uses it.
+float shape(float h)
+{
+    return -h * h * 1.8 - max(0.1 - h, 0.0) * 9.0;
+}
+
 float broad(vec3 p)
 {
     float c = noise2(p.xz * 1.1 + vec2(windA, 0.0), 64.0);
-    float h = (p.y - BASE) * (1.0 / (TOP - BASE));
-    return (c * 0.68 - 0.36) * 4.5 - h * h * 1.8 - max(0.1 - h, 0.0) * 9.0;
+    return (c * 0.68 - 0.36) * 4.5 + shape((p.y - BASE) * (1.0 / (TOP - BASE)));
+}
+
+// Per-pixel hash with no lattice in it: a regular ramp here beats against the few march steps
+// and shows as a printing screen, while plain white grain reads as smooth at 1:1. Pixel
+// centres stay far below the size where the squares lose their fraction.
+float pixelHash(vec2 c)
+{
+    vec2 q = fract(c * vec2(0.1031, 0.1171) + vec2(0.137, 0.271));
+    q = q * (q.yx + 23.41);
+    float h = fract(q.x * q.y * 1.13);
+    return fract(h * (h + 17.3) * 2.7 + q.x);
+}
+
+// Mean over a stretch of min(d, cap) clamped at zero, with d linear from d0 to d1: a cloud
+// edge that falls between two samples counts for the part of the stretch it fills.
+float meanDensity(float d0, float d1, float cap)
+{
+    vec2 x = vec2(d0, d1);
+    vec2 xc = clamp(x, 0.0, cap);
+    vec2 g = 0.5 * xc * xc + cap * max(x - cap, 0.0);
+    float diff = d1 - d0;
+    return abs(diff) > 1e-4 ? (g.y - g.x) / diff : clamp(0.5 * (d0 + d1), 0.0, cap);
 }
 
 void main()
@@ -101,9 +127,8 @@ void main()
         sky = mix(sky, ground, land);
     }
 
-    // Stable per-pixel dither: a low-discrepancy ramp over whole pixels, finer-grained than
-    // white noise, so the march steps do not show as layers.
-    float dither = fract(dot(gl_FragCoord.xy, vec2(0.7548777, 0.5698403)));
+    // Stable per-pixel offset of the march (never time-dependent: it would flicker).
+    float dither = pixelHash(gl_FragCoord.xy);
     vec3 col = sky;
 
     // Beyond the march the layer is only a band of haze over the horizon: one coverage
@@ -122,10 +147,11 @@ void main()
         float inv = 1.0 / rd.y;
         float t = BASE * inv;
         float tEnd = min(TOP * inv, FAR);
-        // About six steps span the slab. Every stride is a whole number of steps, so the
-        // samples stay on the per-pixel dithered grid and layers cannot line up.
-        float dt = max((tEnd - t) * 0.17, 0.09);
-        t += dt * dither;
+        // Exactly six steps span the slab, each offset by the same fraction of a step, so
+        // every pixel weighs the same length of cloud whatever its offset: the offset only
+        // moves where the samples fall, and never adds or drops one. Every stride is a whole
+        // number of steps, so the samples stay on that grid and layers cannot line up.
+        float dt = (tEnd - t) * (1.0 / 6.0);
         // The erosion octave only where the step resolves it, which also drops it far away.
         float ero = clamp(2.2 - dt * 8.0, 0.0, 1.0) * 0.7;
 
@@ -134,8 +160,14 @@ void main()
         // Silver lining: strong forward scattering, plus a broad term for the rest.
         float phase = 0.55 + 1.3 * s8 * s8;
         vec3 sunCol = vec3(1.0, 0.95, 0.86) * 1.45;
-        float tHit = FAR;
+        float tSum = 0.0;   // opacity-weighted distance, for the haze
         float last = 1.0;
+        // The previous sample: the density between two samples is taken as linear, so a
+        // sample that falls just inside a cloud adds little and one deep inside adds a lot,
+        // instead of all or nothing; the offset then barely changes what a pixel shows.
+        float dPrev = 0.0;
+        vec3 cPrev = vec3(0.0);
+        t += dt * dither;
 
         for (int i = 0; i < 9; i++) {
             if (t > tEnd || trans < 0.12) break;
@@ -153,25 +185,19 @@ void main()
                 last = 1.0;
                 continue;
             }
+            vec3 c = vec3(0.0);
             if (d > -0.3) {
                 if (ero > 0.0) {
                     vec2 e = p.xz * 4.6 + p.y * vec2(3.3, -2.1) + vec2(windC, 0.0);
                     d -= (noise2(e, 128.0) - 0.45) * ero;
                 }
                 if (d > 0.0) {
-                    float dens = min(d * 2.0, 1.0) * 9.0;
-                    tHit = min(tHit, t);
                     // One sample towards the sun stands in for the self-shadow.
                     float toward = max(broad(p + sunDir * 0.16), 0.0);
                     float light = 1.0 / (1.0 + toward * 4.0);
                     float h = clamp((p.y - BASE) * (1.0 / (TOP - BASE)), 0.0, 1.0);
                     vec3 amb = mix(vec3(0.30, 0.37, 0.50), vec3(0.68, 0.76, 0.90), h);
-                    vec3 c = amb + sunCol * light * phase;
-                    // Thinned towards the end of the march, so the layer hands over
-                    // smoothly to the horizon band instead of stopping at a line.
-                    float a = (1.0 - 1.0 / (1.0 + dens * dt)) * clamp((FAR - t) * 0.2, 0.0, 1.0);
-                    acc += trans * a * c;
-                    trans *= 1.0 - a;
+                    c = amb + sunCol * light * phase;
                 }
             } else {
                 // Clear air: stride further, but only as far as the field cannot rise to a
@@ -179,9 +205,50 @@ void main()
                 // never stepped over in one frame and caught in the next.
                 stride = min(floor(max(-d - 0.3, 0.0) / (4.0 * dt)) + 1.0, 6.0);
             }
+            // The stretch from the previous sample, or from the slab's base for the first
+            // one: the base's density differs from this sample's mainly by the known shape
+            // of the slab, and the flat underside is what the offset would otherwise show.
+            float hs = (p.y - BASE) * (1.0 / (TOP - BASE));
+            // Only a run of whole steps can end at a cloud, so the stretch is one step long,
+            // or the offset for the first.
+            bool first = i == 0;
+            float d0 = first ? d + shape(0.0) - shape(hs) : dPrev;
+            vec3 c0 = first ? c : cPrev;
+            float len = first ? dt * dither : dt;
+            if (max(d0, d) > 0.0) {
+                float w0 = max(d0, 0.0), w1 = max(d, 0.0);
+                float tm = t - len * 0.5;
+                // Thinned towards the end of the march, so the layer hands over smoothly
+                // to the horizon band instead of stopping at a line.
+                float tau = meanDensity(d0, d, 0.5) * 18.0 * len
+                          * clamp((FAR - tm) * 0.2, 0.0, 1.0);
+                float a = 1.0 - exp2(tau * -1.442695);
+                vec3 cs = (c0 * w0 + c * w1) / (w0 + w1);
+                acc += trans * a * cs;
+                tSum += trans * a * tm;
+                trans *= 1.0 - a;
+            }
+            dPrev = d;
+            cPrev = c;
             t += dt * stride;
             last = stride;
         }
+        // The rest of the slab past the last sample, out to the exit, again by the shape.
+        if (dPrev > 0.0 && trans >= 0.12) {
+            float tPrev = t - dt * last;
+            float len = clamp(tEnd - tPrev, 0.0, dt);
+            float hp = (tPrev * rd.y - BASE) * (1.0 / (TOP - BASE));
+            float he = ((tPrev + len) * rd.y - BASE) * (1.0 / (TOP - BASE));
+            float tau = meanDensity(dPrev, dPrev + shape(he) - shape(hp), 0.5) * 18.0 * len
+                      * clamp((FAR - tPrev) * 0.2, 0.0, 1.0);
+            float a = 1.0 - exp2(tau * -1.442695);
+            acc += trans * a * cPrev;
+            tSum += trans * a * tPrev;
+            trans *= 1.0 - a;
+        }
+        // The haze is taken at the mean depth of what was seen, not at the first sample,
+        // which the offset would jitter.
+        float tHit = tSum / max(1.0 - trans, 0.001);
         // The march stops once 8% of the light is left; count that as opaque, so a pixel
         // does not jump when its last step crosses the limit from one frame to the next.
         float kept = max(trans - 0.12, 0.0) * (1.0 / 0.88);
