@@ -1,7 +1,7 @@
 // Clouds Max: golden hour over a calm sea. The sun sits low ahead, a broken layer of cumulus
 // stands against it with glowing rims, a veil of high cirrus catches the last light, and the
 // water carries the sun's path towards the viewer.
-// The cumulus are marched only through their slab, in whole dithered steps, with the 3D
+// The cumulus are marched only through their slab, in seven dithered steps, with the 3D
 // octave used only where the stride resolves it; the cirrus is one flat layer, looked up once.
 #ifdef GL_ES
 precision mediump float;
@@ -67,12 +67,37 @@ float windD;   // cirrus, 64-cell period
 
 // Cumulus coverage of the broad octave, shaped into the slab: flat bases, domed tops. The
 // bank thins out towards the eye, leaving the sky overhead clear for the cirrus.
+float shape(float h)
+{
+    return -h * h * 1.8 - max(0.1 - h, 0.0) * 9.0;
+}
+
 float broad(vec3 p)
 {
     float c = noise2(p.xz * 1.25 + vec2(windA, 0.0), 64.0);
-    float h = (p.y - BASE) * (1.0 / (TOP - BASE));
-    return (c * 0.68 - 0.39) * 4.5 - h * h * 1.8 - max(0.1 - h, 0.0) * 9.0
+    return (c * 0.68 - 0.39) * 4.5 + shape((p.y - BASE) * (1.0 / (TOP - BASE)))
          - max(NEAR + 2.0 - p.z, 0.0) * 1.2;
+}
+
+// Per-pixel hash with no lattice in it. Pixel centres stay far below the size where the
+// squares lose their fraction.
+float pixelHash(vec2 c)
+{
+    vec2 q = fract(c * vec2(0.1031, 0.1171) + vec2(0.137, 0.271));
+    q = q * (q.yx + 23.41);
+    float h = fract(q.x * q.y * 1.13);
+    return fract(h * (h + 17.3) * 2.7 + q.x);
+}
+
+// Mean over a stretch of min(d, cap) clamped at zero, with d linear from d0 to d1: a cloud
+// edge that falls between two samples counts for the part of the stretch it fills.
+float meanDensity(float d0, float d1, float cap)
+{
+    vec2 x = vec2(d0, d1);
+    vec2 xc = clamp(x, 0.0, cap);
+    vec2 g = 0.5 * xc * xc + cap * max(x - cap, 0.0);
+    float diff = d1 - d0;
+    return abs(diff) > 1e-4 ? (g.y - g.x) / diff : clamp(0.5 * (d0 + d1), 0.0, cap);
 }
 
 vec3 sunDir;
@@ -118,9 +143,12 @@ void main()
 
     sunDir = normalize(vec3(0.11, 0.06, 1.0));
     float mu = dot(rd, sunDir);
-    // Stable per-pixel dither: a low-discrepancy ramp over whole pixels, finer-grained than
-    // white noise, so the march steps do not show as layers.
-    float dither = fract(dot(gl_FragCoord.xy, vec2(0.7548777, 0.5698403)));
+    // Stable per-pixel offset of the march (never time-dependent: it would flicker). A
+    // low-discrepancy ramp keeps neighbours apart, so the grain averages out within a few
+    // pixels, but on its own its lattice beats against the few march steps and shows as a
+    // printing screen; a little hashed jitter breaks the lattice and keeps most of the balance.
+    float dither = fract(dot(gl_FragCoord.xy, vec2(0.7548777, 0.5698403))
+                         + (pixelHash(gl_FragCoord.xy) - 0.5) * 0.4);
 
     vec3 col;
     if (rd.y > 0.0) {
@@ -164,12 +192,16 @@ void main()
         float inv = 1.0 / rd.y;
         float t = max(BASE * inv, NEAR);
         float tEnd = min(TOP * inv, FAR);
-        // About eight steps span the slab. Every stride is a whole number of steps, so the
-        // samples stay on the per-pixel dithered grid and layers cannot line up.
-        float dt = max((tEnd - t) * 0.13, 0.07);
-        t += dt * dither;
+        // Exactly seven steps span the slab, each offset by the same fraction of a step, so
+        // every pixel weighs the same length of cloud whatever its offset: the offset only
+        // moves where the samples fall, and never adds or drops one. Every stride is a whole
+        // number of steps, so the samples stay on that grid and layers cannot line up.
+        float dt = (tEnd - t) * (1.0 / 7.0);
+        // Height where the march enters: the base, or nearer the top where the bank begins.
+        float hIn = (t * rd.y - BASE) * (1.0 / (TOP - BASE));
         // The 3D octave only where the step resolves it, which also drops it far away.
-        float ero = clamp(2.0 - dt * 6.0, 0.0, 1.0) * 0.7;
+        // (Judged on 0.13 of the slab, a little finer than the step, where it still reads.)
+        float ero = clamp(2.0 - (tEnd - t) * 0.78, 0.0, 1.0) * 0.7;
 
         float trans = 1.0;
         vec3 acc = vec3(0.0);
@@ -179,8 +211,14 @@ void main()
         // Backlit: strong forward scattering gives the glowing rims, a broad term the rest.
         float phase = 0.35 + 0.9 * s8 + 2.6 * s32;
         vec3 sunCol = vec3(1.0, 0.58, 0.28) * 2.0;
-        float tHit = FAR;
+        float tSum = 0.0;   // opacity-weighted distance, for the haze
         float last = 1.0;
+        // The previous sample: the density between two samples is taken as linear, so a
+        // sample that falls just inside a cloud adds little and one deep inside adds a lot,
+        // instead of all or nothing; the offset then barely changes what a pixel shows.
+        float dPrev = 0.0;
+        vec3 cPrev = vec3(0.0);
+        t += dt * dither;
 
         for (int i = 0; i < 14; i++) {
             if (t > tEnd || trans < 0.1) break;
@@ -198,23 +236,17 @@ void main()
                 last = 1.0;
                 continue;
             }
+            vec3 c = vec3(0.0);
             if (d > -0.3) {
                 if (ero > 0.0) d -= (noise3(p * 5.5 + vec3(windC, 0.0, 0.0), 128.0) - 0.45) * ero;
                 if (d > 0.0) {
-                    float dens = min(d * 1.8, 1.0) * 7.0;
-                    tHit = min(tHit, t);
                     // One sample towards the sun stands in for the self-shadow: thin edges
                     // glow, thick cores go dusky violet.
                     float toward = max(broad(p + sunDir * 0.2), 0.0);
                     float light = 1.0 / (1.0 + toward * 7.0 + min(d, 1.0) * 2.0);
                     float h = clamp((p.y - BASE) * (1.0 / (TOP - BASE)), 0.0, 1.0);
                     vec3 amb = mix(vec3(0.13, 0.10, 0.19), vec3(0.45, 0.29, 0.38), h);
-                    vec3 c = amb + sunCol * light * phase;
-                    // Thinned towards the end of the march, so the far edge of the bank
-                    // dissolves into the clear strip above the sun instead of stopping.
-                    float a = (1.0 - 1.0 / (1.0 + dens * dt)) * clamp((FAR - t) * 0.25, 0.0, 1.0);
-                    acc += trans * a * c;
-                    trans *= 1.0 - a;
+                    c = amb + sunCol * light * phase;
                 }
             } else {
                 // Clear air: stride further, but only as far as the field cannot rise to a
@@ -222,9 +254,50 @@ void main()
                 // never stepped over in one frame and caught in the next.
                 stride = min(floor(max(-d - 0.3, 0.0) / (4.0 * dt)) + 1.0, 6.0);
             }
+            // The stretch from the previous sample, or from where the march entered for the
+            // first one: there the density differs from this sample's mainly by the known
+            // shape of the slab, and the flat underside is what the offset would otherwise show.
+            // Only a run of whole steps can end at a cloud, so the stretch is one step long,
+            // or the offset for the first.
+            bool first = i == 0;
+            float hs = (p.y - BASE) * (1.0 / (TOP - BASE));
+            float d0 = first ? d + shape(hIn) - shape(hs) : dPrev;
+            vec3 c0 = first ? c : cPrev;
+            float len = first ? dt * dither : dt;
+            if (max(d0, d) > 0.0) {
+                float w0 = max(d0, 0.0), w1 = max(d, 0.0);
+                float tm = t - len * 0.5;
+                // Thinned towards the end of the march, so the far edge of the bank
+                // dissolves into the clear strip above the sun instead of stopping.
+                float tau = meanDensity(d0, d, 1.0 / 1.8) * 12.6 * len
+                          * clamp((FAR - tm) * 0.25, 0.0, 1.0);
+                float a = 1.0 - exp2(tau * -1.442695);
+                vec3 cs = (c0 * w0 + c * w1) / (w0 + w1);
+                acc += trans * a * cs;
+                tSum += trans * a * tm;
+                trans *= 1.0 - a;
+            }
+            dPrev = d;
+            cPrev = c;
             t += dt * stride;
             last = stride;
         }
+        // The rest of the slab past the last sample, out to the exit, again by the shape.
+        if (dPrev > 0.0 && trans >= 0.1) {
+            float tPrev = t - dt * last;
+            float len = clamp(tEnd - tPrev, 0.0, dt);
+            float hp = (tPrev * rd.y - BASE) * (1.0 / (TOP - BASE));
+            float he = ((tPrev + len) * rd.y - BASE) * (1.0 / (TOP - BASE));
+            float tau = meanDensity(dPrev, dPrev + shape(he) - shape(hp), 1.0 / 1.8) * 12.6 * len
+                      * clamp((FAR - tPrev) * 0.25, 0.0, 1.0);
+            float a = 1.0 - exp2(tau * -1.442695);
+            acc += trans * a * cPrev;
+            tSum += trans * a * tPrev;
+            trans *= 1.0 - a;
+        }
+        // The haze is taken at the mean depth of what was seen, not at the first sample,
+        // which the offset would jitter.
+        float tHit = tSum / max(1.0 - trans, 0.001);
         // The march stops once 8% of the light is left; count that as opaque, so a pixel
         // does not jump when its last step crosses the limit from one frame to the next.
         float kept = max(trans - 0.1, 0.0) * (1.0 / 0.9);
