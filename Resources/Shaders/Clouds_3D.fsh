@@ -61,9 +61,8 @@ float broad(vec3 p)
     return (c * 0.68 - 0.36) * 4.5 + shape((p.y - BASE) * (1.0 / (TOP - BASE)));
 }
 
-// Per-pixel hash with no lattice in it: a regular ramp here beats against the few march steps
-// and shows as a printing screen, while plain white grain reads as smooth at 1:1. Pixel
-// centres stay far below the size where the squares lose their fraction.
+// Per-pixel hash with no lattice in it. Pixel centres stay far below the size where the
+// squares lose their fraction.
 float pixelHash(vec2 c)
 {
     vec2 q = fract(c * vec2(0.1031, 0.1171) + vec2(0.137, 0.271));
@@ -127,8 +126,12 @@ void main()
         sky = mix(sky, ground, land);
     }
 
-    // Stable per-pixel offset of the march (never time-dependent: it would flicker).
-    float dither = pixelHash(gl_FragCoord.xy);
+    // Stable per-pixel offset of the march (never time-dependent: it would flicker). A
+    // low-discrepancy ramp keeps neighbours apart, so the grain averages out within a few
+    // pixels, but on its own its lattice beats against the few march steps and shows as a
+    // printing screen; a little hashed jitter breaks the lattice and keeps most of the balance.
+    float dither = fract(dot(gl_FragCoord.xy, vec2(0.7548777, 0.5698403))
+                         + (pixelHash(gl_FragCoord.xy) - 0.5) * 0.4);
     vec3 col = sky;
 
     // Beyond the march the layer is only a band of haze over the horizon: one coverage
