@@ -18,14 +18,17 @@ namespace bench {
 
 #ifdef _WIN32
 
+// FILETIME durations count 100 ns steps.
+static double toSeconds(const FILETIME& t)
+{
+    return static_cast<double>((static_cast<unsigned long long>(t.dwHighDateTime) << 32) | t.dwLowDateTime) * 1e-7;
+}
+
 double processCpuSeconds()
 {
     FILETIME created, exited, kernel, user;
     if (!GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user))
         return -1.0;
-    auto toSeconds = [](const FILETIME& t) {
-        return static_cast<double>((static_cast<unsigned long long>(t.dwHighDateTime) << 32) | t.dwLowDateTime) * 1e-7;
-    };
     return toSeconds(kernel) + toSeconds(user);
 }
 
@@ -34,9 +37,6 @@ double threadCpuSeconds()
     FILETIME created, exited, kernel, user;
     if (!GetThreadTimes(GetCurrentThread(), &created, &exited, &kernel, &user))
         return -1.0;
-    auto toSeconds = [](const FILETIME& t) {
-        return static_cast<double>((static_cast<unsigned long long>(t.dwHighDateTime) << 32) | t.dwLowDateTime) * 1e-7;
-    };
     return toSeconds(kernel) + toSeconds(user);
 }
 

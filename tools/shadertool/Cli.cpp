@@ -211,6 +211,18 @@ void printProblems(const BuildReport& report)
     }
 }
 
+// For render and bench, which need a program to draw: prints the file's problems and gives the
+// exit status when it did not build, 0 when it did.
+int stopUnlessBuilt(const BuildReport& report)
+{
+    printProblems(report);
+    if (report.outcome == BuildReport::Outcome::FileError)
+        return kExitUsage;
+    if (report.outcome != BuildReport::Outcome::Built)
+        return kExitShaderProblem;
+    return 0;
+}
+
 int runCheck(const Arguments& args)
 {
     if (args.positional.empty())
@@ -254,11 +266,8 @@ int runRender(const Arguments& args)
         return kExitUsage;
     Stage stage(view);
     BuildReport report = buildShaderFile(args.positional[0]);
-    printProblems(report);
-    if (report.outcome == BuildReport::Outcome::FileError)
-        return kExitUsage;
-    if (report.outcome != BuildReport::Outcome::Built)
-        return kExitShaderProblem;
+    if (const int failed = stopUnlessBuilt(report))
+        return failed;
 
     ShaderNode* node = report.node.get();
     stage.show(node);
@@ -300,11 +309,8 @@ int runBench(const Arguments& args)
         return kExitUsage;
     Stage stage(view);
     BuildReport report = buildShaderFile(args.positional[0]);
-    printProblems(report);
-    if (report.outcome == BuildReport::Outcome::FileError)
-        return kExitUsage;
-    if (report.outcome != BuildReport::Outcome::Built)
-        return kExitShaderProblem;
+    if (const int failed = stopUnlessBuilt(report))
+        return failed;
     BuildReport solid = buildSolidColour();
     if (solid.outcome != BuildReport::Outcome::Built) {
         printReport(solid, stderr);
