@@ -297,15 +297,17 @@ TEST_F(ShaderNodeTest, ANodeNotYetOnStageHearsNeitherResizesNorTouches)
 
 // ---------------------------------------------------------------- switching
 
-TEST_F(ShaderNodeTest, AThousandSwitchesLeaveOneNodeOneProgramAndOneBuffer)
+TEST_F(ShaderNodeTest, RepeatedSwitchesLeaveOneNodeOneProgramAndOneBuffer)
 {
-    // Small stand-ins for the nine files keep a thousand builds quick.
+    // A node, program or buffer kept per switch shows as a count above one after a couple of
+    // rounds through the catalogue; the thousand-switch soak is bench/switch_memory.
     for (int i = 0; i < kWallpaperCount; ++i) {
         const std::string path = wallpaperShaderPath(i);
         writeShader(path.substr(path.find('/') + 1),
                     "uniform float iTime;\nvoid main() { gl_FragColor = vec4(fract(iTime), " + std::to_string(i) + ".0 / 9.0, 0.0, 1.0); }\n");
     }
-    for (int i = 0; i < 1000; ++i) {
+    const int switches = 2 * kWallpaperCount + 3;
+    for (int i = 0; i < switches; ++i) {
         selectWallpaper(i % kWallpaperCount);
         frame();
     }
@@ -313,7 +315,7 @@ TEST_F(ShaderNodeTest, AThousandSwitchesLeaveOneNodeOneProgramAndOneBuffer)
     EXPECT_EQ(backend::ProgramGL::liveProgramCount(), 1);
     EXPECT_EQ(backend::Buffer::liveBufferCount(), 1);
     EXPECT_EQ(director->getSceneStackSize(), 1u);
-    EXPECT_NEAR(pixel(10, 10)[1], 255 * (999 % 9) / 9, 1) << "the last choice is on screen";
+    EXPECT_NEAR(pixel(10, 10)[1], 255 * ((switches - 1) % 9) / 9, 1) << "the last choice is on screen";
 }
 
 TEST_F(ShaderNodeTest, IndicesOutsideTheCatalogueChangeNothing)
