@@ -214,16 +214,16 @@ std::string handleControlRequest(std::string_view line, ControlTarget& target)
     return reply;
 }
 
-bool readControlReply(std::string_view reply, std::string& text)
+ReplyKind readControlReply(std::string_view reply, std::string& text)
 {
     if (reply.substr(0, 3) == "ok\n") {
         text = std::string(reply.substr(3));
-        return true;
+        return ReplyKind::Ok;
     }
-    if (reply.substr(0, 6) == "error " && !reply.empty() && reply.back() == '\n') {
+    if (reply.substr(0, 6) == "error " && reply.back() == '\n' && reply.find('\n') == reply.size() - 1) {
         text = std::string(reply.substr(6, reply.size() - 7));
-        return false;
+        return ReplyKind::Refused;
     }
     text = "the running nimbo-wallpaper sent a reply that makes no sense";
-    return false;
+    return ReplyKind::Garbled;
 }

@@ -63,6 +63,7 @@ bool parseControlRequest(std::string_view line, ControlRequest& request, std::st
 // Carries out one request line against target and returns the whole reply.
 std::string handleControlRequest(std::string_view line, ControlTarget& target);
 
-// Splits a reply into what to print and whether it succeeded; a reply that is neither form is a
-// failure with a reason.
-bool readControlReply(std::string_view reply, std::string& text);
+// Splits a reply into what to print and how the request went: the text of an Ok reply, the
+// wallpaper's reason for a Refused one, and a reason of our own for a reply in neither form.
+enum class ReplyKind { Ok, Refused, Garbled };
+ReplyKind readControlReply(std::string_view reply, std::string& text);

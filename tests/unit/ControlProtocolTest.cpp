@@ -161,17 +161,19 @@ TEST(ControlProtocol, SetWithoutOutputsIsAnError)
 
 TEST(ControlProtocol, RepliesSplitIntoTextAndOutcome)
 {
-    const struct { const char* reply; bool ok; const char* text; } cases[] = {
-        {"ok\n", true, ""},
-        {"ok\nDP-1 1x1 drawing Clouds_2D 0 frames\n", true, "DP-1 1x1 drawing Clouds_2D 0 frames\n"},
-        {"error no such wallpaper\n", false, "no such wallpaper"},
-        {"error cut sho", false, "the running nimbo-wallpaper sent a reply that makes no sense"},
-        {"", false, "the running nimbo-wallpaper sent a reply that makes no sense"},
-        {"ok", false, "the running nimbo-wallpaper sent a reply that makes no sense"},
+    const char* garbled = "the running nimbo-wallpaper sent a reply that makes no sense";
+    const struct { const char* reply; ReplyKind kind; const char* text; } cases[] = {
+        {"ok\n", ReplyKind::Ok, ""},
+        {"ok\nDP-1 1x1 drawing Clouds_2D 0 frames\n", ReplyKind::Ok, "DP-1 1x1 drawing Clouds_2D 0 frames\n"},
+        {"error no such wallpaper\n", ReplyKind::Refused, "no such wallpaper"},
+        {"error cut sho", ReplyKind::Garbled, garbled},
+        {"error two\nlines\n", ReplyKind::Garbled, garbled},
+        {"", ReplyKind::Garbled, garbled},
+        {"ok", ReplyKind::Garbled, garbled},
     };
     for (const auto& c : cases) {
         std::string text;
-        EXPECT_EQ(readControlReply(c.reply, text), c.ok) << c.reply;
+        EXPECT_EQ(readControlReply(c.reply, text), c.kind) << c.reply;
         EXPECT_EQ(text, c.text);
     }
 }
