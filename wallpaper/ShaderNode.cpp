@@ -15,6 +15,7 @@
 #include "renderer/backend/Device.h"
 #include "renderer/backend/Program.h"
 #include "renderer/backend/ProgramState.h"
+#include "wallpaper/SurfaceSet.h"
 
 using namespace cocos2d;
 
@@ -104,6 +105,8 @@ void ShaderNode::setProgramState(backend::ProgramState* programState)
 {
     Node::setProgramState(programState);
     quadCommand.setProgramState(programState);
+    for (auto& quad : surfaceQuads)
+        quad->command.setProgramState(programState);
     lookUpUniforms();
 }
 
@@ -122,6 +125,14 @@ void ShaderNode::writeUniform(Slot slot, const void* data, std::size_t size)
         _programState->setUniform(uniformSlots[slot], data, size);
 }
 
+static void fillQuad(CustomCommand& command, const Size& size)
+{
+    const float w = size.width, h = size.height;
+    // Two triangles: (0,0) (W,0) (W,H) and (0,0) (0,H) (W,H).
+    const float quad[12] = {0.0f, 0.0f, w, 0.0f, w, h, 0.0f, 0.0f, 0.0f, h, w, h};
+    command.updateVertexBuffer(quad, sizeof quad);
+}
+
 void ShaderNode::fitToView()
 {
     Director* director = Director::getInstance();
@@ -133,10 +144,7 @@ void ShaderNode::fitToView()
     setPosition(viewCentre);
     setContentSize(window);
 
-    const float w = window.width, h = window.height;
-    // Two triangles: (0,0) (W,0) (W,H) and (0,0) (0,H) (W,H).
-    const float quad[12] = {0.0f, 0.0f, w, 0.0f, w, h, 0.0f, 0.0f, 0.0f, h, w, h};
-    quadCommand.updateVertexBuffer(quad, sizeof quad);
+    fillQuad(quadCommand, window);
 
     writeUniform(MOUSE, &viewCentre, 2 * sizeof(float));
     writeUniform(CENTER, &viewCentre, 2 * sizeof(float));
@@ -144,9 +152,44 @@ void ShaderNode::fitToView()
     writeUniform(SCREEN_SIZE, &frame, 2 * sizeof(float));
 }
 
+CustomCommand* ShaderNode::commandForSurface(int index, const Size& designSize)
+{
+    const auto slot = static_cast<std::size_t>(index);
+    while (surfaceQuads.size() <= slot) {
+        auto quad = std::unique_ptr<SurfaceQuad>(new (std::nothrow) SurfaceQuad());
+        if (!quad)
+            return nullptr;
+        quad->command.createVertexBuffer(2 * sizeof(float), 6, backend::BufferUsage::STATIC);
+        quad->command.setDrawType(CustomCommand::DrawType::ARRAY);
+        quad->command.setProgramState(_programState);
+        surfaceQuads.push_back(std::move(quad));
+    }
+    SurfaceQuad& quad = *surfaceQuads[slot];
+    if (quad.fitted != designSize) {
+        fillQuad(quad.command, designSize);
+        quad.fitted = designSize;
+    }
+    return &quad.command;
+}
+
+void ShaderNode::writeSurfaceUniforms(const Surface& surface)
+{
+    writeUniform(MOUSE, &surface.pointer, 2 * sizeof(float));
+    writeUniform(CENTER, &surface.centre, 2 * sizeof(float));
+    writeUniform(RESOLUTION, &surface.pixelSize, 2 * sizeof(float));
+    writeUniform(SCREEN_SIZE, &surface.pixelSize, 2 * sizeof(float));
+}
+
 void ShaderNode::draw(Renderer* renderer, const Mat4& transform, uint32_t flags)
 {
-    quadCommand.init(_globalZOrder, transform, flags);
+    CustomCommand* command = &quadCommand;
+    if (const Surface* surface = SurfaceSet::drawing()) {
+        command = commandForSurface(SurfaceSet::drawingIndex(), surface->designSize);
+        if (!command)
+            return;
+        writeSurfaceUniforms(*surface);
+    }
+    command->init(_globalZOrder, transform, flags);
 
     const Mat4 projection = Director::getInstance()->getProjectionMatrix();
     const Mat4 mvp = projection * transform;
@@ -159,7 +202,7 @@ void ShaderNode::draw(Renderer* renderer, const Mat4& transform, uint32_t flags)
     writeUniform(SIN_TIME, sinTime, sizeof sinTime);
     writeUniform(COS_TIME, cosTime, sizeof cosTime);
 
-    renderer->addCommand(&quadCommand);
+    renderer->addCommand(command);
     renderer->addDrawnBatches(1);
     renderer->addDrawnVertices(6);
 }
@@ -184,17 +227,30 @@ void ShaderNode::onExit()
     unscheduleUpdate();
 }
 
-bool ShaderNode::trackTouchStart(Touch* touch, Event*)
+// With a surface per monitor the press belongs to the monitor whose view it happened in; that
+// surface keeps it as its pointer and the node writes it before each of that surface's draws.
+static void pointTo(const Vec2& point, Event* event)
+{
+    SurfaceSet* surfaces = SurfaceSet::attached();
+    if (!surfaces || !event || event->getType() != Event::Type::TOUCH)
+        return;
+    if (Surface* surface = surfaces->find(static_cast<EventTouch*>(event)->getView()))
+        surface->pointer = point;
+}
+
+bool ShaderNode::trackTouchStart(Touch* touch, Event* event)
 {
     const Vec2 point = convertToNodeSpace(touch->getLocation());
     writeUniform(MOUSE, &point, 2 * sizeof(float));
+    pointTo(point, event);
     return true;
 }
 
-void ShaderNode::trackTouchMove(Touch* touch, Event*)
+void ShaderNode::trackTouchMove(Touch* touch, Event* event)
 {
     const Vec2 point = convertToNodeSpace(touch->getLocation());
     writeUniform(MOUSE, &point, 2 * sizeof(float));
+    pointTo(point, event);
 }
 
 void ShaderNode::trackTouchEnd(Touch*, Event*)

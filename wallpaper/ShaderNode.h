@@ -1,13 +1,17 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "2d/Node.h"
 #include "math/Size.h"
 #include "math/Vec2.h"
 #include "renderer/CustomCommand.h"
 #include "renderer/backend/Types.h"
+
+struct Surface;
 
 namespace cocos2d {
 class Event;
@@ -69,5 +73,17 @@ protected:
     double clockSeconds = 0.0;
 
 private:
+    // A monitor's own quad, spanning that monitor's design size. The program and its uniform
+    // buffer are the node's one set, rewritten for each surface before its draw.
+    struct SurfaceQuad {
+        cocos2d::CustomCommand command;
+        cocos2d::Size fitted;
+    };
+
     void writeUniform(Slot slot, const void* data, std::size_t size);
+    cocos2d::CustomCommand* commandForSurface(int index, const cocos2d::Size& designSize);
+    void writeSurfaceUniforms(const Surface& surface);
+
+    // Grown once per monitor that appears, then reused every frame.
+    std::vector<std::unique_ptr<SurfaceQuad>> surfaceQuads;
 };

@@ -6,6 +6,7 @@
 #include "base/AutoreleasePool.h"
 #include "base/EventDispatcher.h"
 #include "base/Scheduler.h"
+#include "base/SurfaceList.h"
 #include "platform/Application.h"
 #include "platform/GLView.h"
 #include "renderer/Renderer.h"
@@ -76,8 +77,8 @@ void Director::setProjection()
 
 void Director::setViewport()
 {
-    if (_openGLView)
-        _openGLView->setViewPortInPoints(0.0f, 0.0f, _winSizeInPoints.width, _winSizeInPoints.height);
+    if (GLView* view = getDrawingView())
+        view->setViewPortInPoints(0.0f, 0.0f, _winSizeInPoints.width, _winSizeInPoints.height);
 }
 
 void Director::setAnimationInterval(float interval)
@@ -134,10 +135,22 @@ void Director::drawScene()
     if (_openGLView)
         _openGLView->pollEvents();
 
+    if (_surfaces && allSurfacesPaused()) {
+        // Nobody sees any surface: the last frames stay on screen and the clocks stand still.
+        _nextDeltaTimeZero = true;
+        return;
+    }
+
     _scheduler->update(_deltaTime);
 
     if (_nextScene)
         setNextScene();
+
+    if (_surfaces) {
+        drawSurfaces();
+        ++_totalFrames;
+        return;
+    }
 
     _renderer->resetStatistics();
     if (_runningScene)
@@ -163,6 +176,51 @@ void Director::drawScene()
     if (_openGLView)
         _openGLView->swapBuffers();
     ++_totalFrames;
+}
+
+bool Director::allSurfacesPaused() const
+{
+    const std::size_t count = _surfaces->surfaceCount();
+    for (std::size_t i = 0; i < count; ++i) {
+        if (!_surfaces->isSurfacePaused(i))
+            return false;
+    }
+    return true;
+}
+
+void Director::useView(GLView* view)
+{
+    _drawingView = view;
+    _winSizeInPoints = getDrawingView() ? getDrawingView()->getDesignResolutionSize() : Size();
+    setProjection();
+}
+
+void Director::drawSurfaces()
+{
+    const std::size_t count = _surfaces->surfaceCount();
+    for (std::size_t i = 0; i < count; ++i) {
+        GLView* view = _surfaces->surfaceView(i);
+        if (!view || _surfaces->isSurfacePaused(i))
+            continue;
+        view->makeCurrent();
+        useView(view);
+        _drawingSurface = static_cast<int>(i);
+        _surfaces->beginSurface(i);
+        _renderer->resetStatistics();
+        if (_runningScene)
+            _runningScene->render(_renderer);
+        else
+            _renderer->render();
+        if (_afterDraw)
+            _afterDraw();
+        _surfaces->endSurface(i);
+        view->swapBuffers();
+    }
+    _drawingSurface = -1;
+    // Between frames the Director's own view is the one events and resizes are measured against.
+    useView(nullptr);
+    if (_openGLView)
+        _openGLView->makeCurrent();
 }
 
 void Director::runWithScene(Scene* scene)

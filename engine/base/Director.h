@@ -15,6 +15,7 @@ class GLView;
 class Renderer;
 class Scene;
 class Scheduler;
+class SurfaceList;
 
 // Drives frames: one frame computes the delta time, polls the view's events, ticks the Scheduler,
 // switches to a pending next scene, visits and draws the running scene, presents, and drains the
@@ -43,6 +44,15 @@ public:
     // Ends the Director at the next mainLoop().
     void end() { _purgeDirectorInNextLoop = true; }
 
+    // With a surface list each frame is drawn into every surface that is not paused, each with
+    // its own view's design size and projection; while all are paused nothing is ticked, drawn or
+    // presented, and the first frame after gets a zero delta, as after startAnimation(). Without
+    // one (null, the default) the frame goes to the Director's own view. Not owned.
+    void setSurfaceList(SurfaceList* surfaces) { _surfaces = surfaces; }
+    SurfaceList* getSurfaceList() const { return _surfaces; }
+    // The surface being drawn, or -1 outside a surface's draw.
+    int getDrawingSurface() const { return _drawingSurface; }
+
     void runWithScene(Scene* scene);
     void replaceScene(Scene* scene);
     Scene* getRunningScene() const { return _runningScene; }
@@ -55,6 +65,8 @@ public:
     void updateWinSizeFromView();
     void setProjection();
     void setViewport();
+    // The view being drawn into: a surface's during its draw, the Director's own otherwise.
+    GLView* getDrawingView() const { return _drawingView ? _drawingView : _openGLView; }
     const Mat4& getProjectionMatrix() const { return _projection; }
 
     float getDeltaTime() const { return _deltaTime; }
@@ -80,10 +92,16 @@ private:
     void calculateDeltaTime();
     void setNextScene();
     void purgeDirector();
+    bool allSurfacesPaused() const;
+    void drawSurfaces();
+    void useView(GLView* view);
 
     static Director* s_sharedDirector;
 
     GLView* _openGLView = nullptr;
+    GLView* _drawingView = nullptr;
+    SurfaceList* _surfaces = nullptr;
+    int _drawingSurface = -1;
     Renderer* _renderer = nullptr;
     Scheduler* _scheduler = nullptr;
     EventDispatcher* _eventDispatcher = nullptr;

@@ -5,6 +5,7 @@
 
 namespace cocos2d {
 
+class GLView;
 class Touch;
 
 class Event {
@@ -47,9 +48,13 @@ public:
     void setEventCode(EventCode code) { _eventCode = code; }
     const std::vector<Touch*>& getTouches() const { return _touches; }
     void setTouches(Touch* const* touches, int count) { _touches.assign(touches, touches + count); }
+    // The view the touch happened in: with a view per monitor, the monitor that was pressed.
+    GLView* getView() const { return _view; }
+    void setView(GLView* view) { _view = view; }
 
 private:
     EventCode _eventCode = EventCode::BEGAN;
+    GLView* _view = nullptr;
     std::vector<Touch*> _touches;
 };
 

@@ -104,6 +104,7 @@ void GLView::dispatchTouch(EventTouch::EventCode code)
     Touch* touches[1] = {&_touch};
     _touchEvent.setEventCode(code);
     _touchEvent.setTouches(touches, 1);
+    _touchEvent.setView(this);
     Director::getInstance()->getEventDispatcher()->dispatchEvent(&_touchEvent);
 }
 

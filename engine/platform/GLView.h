@@ -49,6 +49,8 @@ public:
     virtual void swapBuffers() = 0;
     virtual bool windowShouldClose() { return false; }
     virtual void pollEvents() {}
+    // Makes this view the target of GL drawing. A process with one view never needs to.
+    virtual void makeCurrent() {}
 
     const Size& getFrameSize() const { return _screenSize; }
     virtual void setFrameSize(float width, float height);

@@ -30,11 +30,25 @@ GLViewImpl* GLViewImpl::createWithRect(const std::string& viewName, const Rect& 
     return nullptr;
 }
 
-bool GLViewImpl::initWithRect(const std::string& viewName, const Rect& rect, bool resizable)
+GLViewImpl* GLViewImpl::createSharing(const std::string& viewName, const Rect& rect, GLViewImpl* shareWith)
+{
+    if (!shareWith || !shareWith->_mainWindow)
+        return nullptr;
+    auto* view = new (std::nothrow) GLViewImpl();
+    if (view && view->initWithRect(viewName, rect, false, shareWith->_mainWindow)) {
+        view->autorelease();
+        return view;
+    }
+    delete view;
+    return nullptr;
+}
+
+bool GLViewImpl::initWithRect(const std::string& viewName, const Rect& rect, bool resizable, GLFWwindow* share)
 {
     if (!glfwInit())
         return false;
-    _glfwStarted = true;
+    // glfwTerminate ends every window: only the first view, which started GLFW, may call it.
+    _glfwStarted = share == nullptr;
 
     const GLContextAttrs& attrs = s_glContextAttrs;
     glfwDefaultWindowHints();
@@ -51,7 +65,7 @@ bool GLViewImpl::initWithRect(const std::string& viewName, const Rect& rect, boo
     // line compile and vertex arrays need no vertex array object.
     glfwWindowHint(GLFW_CLIENT_API, GLFW_OPENGL_API);
 
-    _mainWindow = glfwCreateWindow(static_cast<int>(rect.width), static_cast<int>(rect.height), viewName.c_str(), nullptr, nullptr);
+    _mainWindow = glfwCreateWindow(static_cast<int>(rect.width), static_cast<int>(rect.height), viewName.c_str(), nullptr, share);
     if (!_mainWindow)
         return false;
 
@@ -61,8 +75,10 @@ bool GLViewImpl::initWithRect(const std::string& viewName, const Rect& rect, boo
         _mainWindow = nullptr;
         return false;
     }
-    // Tear-free where the driver honours it; the run loop paces frames itself either way.
-    glfwSwapInterval(1);
+    // Tear-free where the driver honours it; the run loop paces frames itself either way. Views
+    // that share the first one's context are presented right after it, in the same frame: a
+    // second wait for the vertical blank would halve the frame rate.
+    glfwSwapInterval(share ? 0 : 1);
 
     glfwSetWindowUserPointer(_mainWindow, this);
     glfwSetFramebufferSizeCallback(_mainWindow, onFramebufferSize);
@@ -96,6 +112,12 @@ void GLViewImpl::swapBuffers()
 {
     if (_mainWindow)
         glfwSwapBuffers(_mainWindow);
+}
+
+void GLViewImpl::makeCurrent()
+{
+    if (_mainWindow && glfwGetCurrentContext() != _mainWindow)
+        glfwMakeContextCurrent(_mainWindow);
 }
 
 bool GLViewImpl::windowShouldClose()

@@ -20,6 +20,9 @@ public:
     static GLViewImpl* create(const std::string& viewName);
     static GLViewImpl* create(const std::string& viewName, bool resizable);
     static GLViewImpl* createWithRect(const std::string& viewName, const Rect& rect, bool resizable);
+    // One more undecorated window whose context shares programs and buffers with shareWith's, so
+    // that one program draws into both: a view per monitor.
+    static GLViewImpl* createSharing(const std::string& viewName, const Rect& rect, GLViewImpl* shareWith);
 
     ~GLViewImpl() override;
 
@@ -28,6 +31,7 @@ public:
     void swapBuffers() override;
     bool windowShouldClose() override;
     void pollEvents() override;
+    void makeCurrent() override;
 
     GLFWwindow* getWindow() const { return _mainWindow; }
 #ifdef _WIN32
@@ -36,7 +40,7 @@ public:
 
 private:
     GLViewImpl() = default;
-    bool initWithRect(const std::string& viewName, const Rect& rect, bool resizable);
+    bool initWithRect(const std::string& viewName, const Rect& rect, bool resizable, GLFWwindow* share = nullptr);
 
     static void onFramebufferSize(GLFWwindow* window, int width, int height);
     static void onWindowSize(GLFWwindow* window, int width, int height);

@@ -295,6 +295,43 @@ TEST_P(Render, WithoutAClickTheMouseIsTheViewsCentre)
     expectColour(p, 100, 300, {0.0, 0.5, 0.5}, "iTime 0, iMouse at the centre");
 }
 
+
+TEST_P(Render, EachMonitorOfADesktopShowsItsOwnWholePictureAndTheGapsAreBlack)
+{
+    SKIP_WITHOUT_DISPLAY(GetParam());
+    // Colours gl_FragCoord / iResolution and the monitor's own centre.
+    const std::string shader = write("desk.fsh",
+                                     "uniform vec2 iResolution;\nuniform vec2 center;\n"
+                                     "void main() { gl_FragColor = vec4(gl_FragCoord.xy / iResolution, center.x / 1000.0, 1.0); }\n");
+    const std::string out = dir + "desk.png";
+    // One left of the primary (negative x) and one below it: an L whose gaps are no monitor.
+    const ToolRun run = runTool("render '" + shader + "' --monitors 160x90-160+0,120x96+0+0,100x80+0+96 --out '" + out + "'",
+                                backendEnv(GetParam()));
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_TRUE(hasLine(run.output, "^wrote .*desk\\.png \\(280x176 desktop at -160\\+0, iTime 0; 160x90-160\\+0 design "
+                                    "569x320, 120x96\\+0\\+0 design 400x320, 100x80\\+0\\+96 design 400x320\\)"))
+        << run.output;
+
+    const Picture p = load(out);
+    ASSERT_EQ(p.width, 280);
+    ASSERT_EQ(p.height, 176);
+    struct Monitor {
+        int left, top, width, height;
+        double centreX;
+    };
+    const Monitor monitors[] = {{0, 0, 160, 90, 284.5}, {160, 0, 120, 96, 200.0}, {160, 96, 100, 80, 200.0}};
+    for (const Monitor& m : monitors) {
+        // Corners and middle of each monitor, in its own pixels from its top-left.
+        const int points[][2] = {{0, 0}, {m.width - 1, 0}, {0, m.height - 1}, {m.width - 1, m.height - 1}, {m.width / 2, m.height / 2}};
+        for (const auto& pt : points) {
+            const double u = (pt[0] + 0.5) / m.width, v = (m.height - pt[1] - 0.5) / m.height;
+            expectColour(p, m.left + pt[0], m.top + pt[1], {u, v, m.centreX / 1000.0}, "monitor pixel");
+        }
+    }
+    expectColour(p, 10, 170, {0.0, 0.0, 0.0}, "gap below the left monitor");
+    expectColour(p, 275, 170, {0.0, 0.0, 0.0}, "gap right of the bottom monitor");
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, Render, ::testing::Values("egl", "glfw"),
                          [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
 
@@ -432,7 +469,11 @@ INSTANTIATE_TEST_SUITE_P(
                       UsageCase{"BadMouse", "render SHADER --mouse 3 --out x.png", "--mouse wants X,Y"},
                       UsageCase{"UnknownOption", "bench SHADER --colour red", "unknown option --colour"},
                       UsageCase{"MissingValue", "bench SHADER --frames", "--frames needs a value"},
-                      UsageCase{"NoFrames", "bench SHADER --frames 0", "--frames wants"}),
+                      UsageCase{"NoFrames", "bench SHADER --frames 0", "--frames wants"},
+                      UsageCase{"BadMonitors", "render SHADER --monitors 1920x1080+0 --out x.png", "--monitors wants"},
+                      UsageCase{"EmptyMonitor", "render SHADER --monitors 1920x1080+0+0, --out x.png", "--monitors wants"},
+                      UsageCase{"MonitorsWithSize", "render SHADER --monitors 64x64+0+0 --size 64x64 --out x.png",
+                                "do not go with it"}),
     [](const ::testing::TestParamInfo<UsageCase>& info) { return std::string(info.param.name); });
 
 TEST_F(ToolTest, EveryVerbHasHelpAndTheOverviewListsThemAndTheExitCodes)

@@ -6,13 +6,16 @@
 #include <string>
 #include <vector>
 
+#include "base/Director.h"
 #include "shadertool/Cost.h"
+#include "shadertool/Desktop.h"
 #include "shadertool/OffscreenView.h"
 #include "shadertool/Png.h"
 #include "shadertool/ShaderBuild.h"
 #include "shadertool/Stage.h"
 #include "shadertool/Watch.h"
 #include "wallpaper/ShaderNode.h"
+#include "wallpaper/SurfaceSet.h"
 
 namespace shadertool {
 
@@ -27,6 +30,8 @@ const char* const kOverview =
     "                                   the active inputs and every input declared with a wrong type\n"
     "  render FILE --size WxH --time T [--mouse X,Y] --out PICTURE.png\n"
     "                                   draw one frame as the wallpaper would and write it as a PNG\n"
+    "  render FILE --monitors WxH+X+Y,... --time T --out PICTURE.png\n"
+    "                                   the same for a desktop of several monitors, each its own picture\n"
     "  bench FILE --size WxH [--frames N]\n"
     "                                   median frame time and its ratio to a solid colour, same run\n"
     "  watch FILE [--size WxH]          preview window; rebuilds the shader whenever the file is saved\n"
@@ -59,12 +64,19 @@ const char* const kCheckHelp =
 
 const char* const kRenderHelp =
     "usage: nimbo-shader render FILE --size WxH --time T [--mouse X,Y] --out PICTURE.png\n"
+    "       nimbo-shader render FILE --monitors WxH+X+Y[,WxH+X+Y...] --time T --out PICTURE.png\n"
     "\n"
     "Draws one frame as the wallpaper would on a WxH screen (default 1920x1080): the 480 x 320\n"
     "fixed-height design resolution, the wallpaper's own node and uniforms, its clock at T seconds\n"
     "(default 0) and, with --mouse, a click at X,Y in design points (origin lower-left; the design\n"
     "height is 320, the width ceil(W * 320 / H)); without it iMouse is the view's centre.\n"
     "Writes the RGBA frame as a PNG. Prints the shader's problems first, as check does.\n"
+    "\n"
+    "With --monitors, draws a desktop of several monitors as the wallpaper does: every monitor its\n"
+    "own whole picture at its own size (design height 320 on each, iResolution its pixels, center\n"
+    "its middle), one program and one clock for all. Offsets are virtual-screen pixels, y down, and\n"
+    "may be negative (1280x1024-1280+0 lies left of the primary). The PNG is the desktop's bounding\n"
+    "box, black where no monitor is (the gap of an L-shaped layout). --size and --mouse do not apply.\n"
     "\n"
     "exit status: 0 written, 1 the shader does not build (nothing written) or has an input error\n"
     "(written anyway), 2 usage error, unreadable file, or the PNG could not be written.\n";
@@ -243,10 +255,89 @@ int runCheck(const Arguments& args)
     return exitCodeFor(all);
 }
 
+int renderDesktop(const std::string& file, const std::vector<MonitorRect>& monitors, double time,
+                  const std::string& out)
+{
+    OffscreenView* first = openView(monitors[0].width, monitors[0].height);
+    if (!first)
+        return kExitUsage;
+    Stage stage(first);
+    BuildReport report = buildShaderFile(file);
+    if (const int failed = stopUnlessBuilt(report))
+        return failed;
+
+    std::vector<std::vector<unsigned char>> pictures(monitors.size());
+    std::vector<std::string> designs;
+    {
+        // Declared inside the stage's life: the surfaces let their views go before the Director
+        // ends, and the first view, whose context the others share, goes last.
+        SurfaceSet surfaces;
+        std::vector<OffscreenView*> views{first};
+        surfaces.add(first);
+        for (std::size_t i = 1; i < monitors.size(); ++i) {
+            std::string error;
+            OffscreenView* view = OffscreenView::createSharing(monitors[i].width, monitors[i].height, first, error);
+            if (!view) {
+                std::fprintf(stderr, "nimbo-shader: %s\n", error.c_str());
+                return kExitUsage;
+            }
+            views.push_back(view);
+            surfaces.add(view);
+        }
+        surfaces.attach();
+
+        ShaderNode* node = report.node.get();
+        stage.show(node);
+        stage.frame();
+        Stage::advance(node, time);
+        cocos2d::Director* director = stage.director();
+        stage.setAfterDraw([&] {
+            const int i = director->getDrawingSurface();
+            if (i >= 0)
+                pictures[static_cast<std::size_t>(i)] = views[static_cast<std::size_t>(i)]->readPixels();
+        });
+        stage.frame();
+        stage.setAfterDraw(nullptr);
+        for (std::size_t i = 0; i < surfaces.size(); ++i) {
+            const cocos2d::Size d = surfaces.at(i).designSize;
+            designs.push_back(formatMonitor(monitors[i]) + " design " + std::to_string(static_cast<int>(d.width)) + "x" +
+                              std::to_string(static_cast<int>(d.height)));
+        }
+        surfaces.detach();
+    }
+
+    const MonitorRect box = boundingBox(monitors);
+    if (!writePng(out, box.width, box.height, composeDesktop(monitors, pictures))) {
+        std::fprintf(stderr, "nimbo-shader render: cannot write %s\n", out.c_str());
+        return kExitUsage;
+    }
+    std::printf("wrote %s (%dx%d desktop at %+d%+d, iTime %g;", out.c_str(), box.width, box.height, box.x, box.y,
+                static_cast<double>(report.node.get()->getElapsed()));
+    for (std::size_t i = 0; i < designs.size(); ++i)
+        std::printf("%s %s", i ? "," : "", designs[i].c_str());
+    std::printf(")\n");
+    return report.ok() ? kExitOk : kExitShaderProblem;
+}
+
 int runRender(const Arguments& args)
 {
     if (args.positional.size() != 1)
         return usageError("render", "give exactly one shader file");
+    if (const std::string* layout = args.option("--monitors")) {
+        std::vector<MonitorRect> monitors;
+        double time = 0.0;
+        const std::string* out = args.option("--out");
+        if (!out || out->empty())
+            return usageError("render", "--out PICTURE.png is required");
+        if (args.option("--size") || args.option("--mouse"))
+            return usageError("render", "--monitors gives the sizes; --size and --mouse do not go with it");
+        if (!parseMonitors(*layout, monitors))
+            return usageError("render", "--monitors wants WxH+X+Y[,WxH+X+Y...], e.g. 1920x1080+0+0,1280x1024+1920+0 "
+                                        "(1 to 16384 a side, the whole desktop too)");
+        if (const std::string* t = args.option("--time"); t && (!parseNumber(*t, time) || time < 0.0))
+            return usageError("render", "--time wants seconds, 0 or more");
+        return renderDesktop(args.positional[0], monitors, time, *out);
+    }
     int width = 1920, height = 1080;
     double time = 0.0;
     cocos2d::Vec2 mouse;
@@ -369,7 +460,7 @@ int runCli(int argc, char** argv)
     };
     const Verb verbs[] = {
         {"check", {}, runCheck},
-        {"render", {"--size", "--time", "--mouse", "--out"}, runRender},
+        {"render", {"--size", "--monitors", "--time", "--mouse", "--out"}, runRender},
         {"bench", {"--size", "--frames"}, runBench},
         {"watch", {"--size", "--frames", "--exit-after-rebuilds", "--snapshot"}, runWatchVerb},
     };

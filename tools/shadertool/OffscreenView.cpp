@@ -78,12 +78,37 @@ OffscreenView* OffscreenView::create(int width, int height, std::string& error)
     return nullptr;
 }
 
-bool OffscreenView::init(int width, int height, std::string& error)
+OffscreenView* OffscreenView::createSharing(int width, int height, OffscreenView* base, std::string& error)
 {
-    if (width < 1 || height < 1 || width > kMaxSide || height > kMaxSide) {
-        error = "size out of range (1 to " + std::to_string(kMaxSide) + " pixels a side)";
+    auto* view = new (std::nothrow) OffscreenView();
+    if (!view) {
+        error = "out of memory";
+        return nullptr;
+    }
+    view->_base = base;
+    if (base && base->isOpenGLReady() && view->makeFramebuffer(width, height, error)) {
+        view->autorelease();
+        return view;
+    }
+    if (!base || !base->isOpenGLReady())
+        error = "no context to share";
+    delete view;
+    return nullptr;
+}
+
+static bool sizeInRange(int width, int height, std::string& error)
+{
+    if (width < 1 || height < 1 || width > OffscreenView::kMaxSide || height > OffscreenView::kMaxSide) {
+        error = "size out of range (1 to " + std::to_string(OffscreenView::kMaxSide) + " pixels a side)";
         return false;
     }
+    return true;
+}
+
+bool OffscreenView::init(int width, int height, std::string& error)
+{
+    if (!sizeInRange(width, height, error))
+        return false;
 #ifdef SHADERTOOL_HAVE_EGL
     _context = chosenBackend() == Backend::Egl ? createEglContext(error) : createGlfwContext(error);
 #else
@@ -95,7 +120,13 @@ bool OffscreenView::init(int width, int height, std::string& error)
         error = std::string("the ") + _context->name() + " lacks OpenGL functions the wallpaper needs";
         return false;
     }
+    return makeFramebuffer(width, height, error);
+}
 
+bool OffscreenView::makeFramebuffer(int width, int height, std::string& error)
+{
+    if (!sizeInRange(width, height, error))
+        return false;
     using namespace toolgl;
     GenRenderbuffers(1, &_colour);
     BindRenderbuffer(GL_RENDERBUFFER, _colour);
@@ -107,7 +138,7 @@ bool OffscreenView::init(int width, int height, std::string& error)
         error = "cannot make a " + std::to_string(width) + "x" + std::to_string(height) + " framebuffer";
         return false;
     }
-    // The engine never binds a framebuffer, so every frame lands here from now on.
+    // The engine binds no framebuffer of its own: frames land here until another view is made current.
     _width = width;
     _height = height;
     setFrameSize(static_cast<float>(width), static_cast<float>(height));
@@ -124,11 +155,18 @@ OffscreenView::~OffscreenView()
         toolgl::DeleteRenderbuffers(1, &_colour);
 }
 
+void OffscreenView::makeCurrent()
+{
+    if (_framebuffer != 0)
+        toolgl::BindFramebuffer(GL_FRAMEBUFFER, _framebuffer);
+}
+
 std::vector<unsigned char> OffscreenView::readPixels() const
 {
     std::vector<unsigned char> rgba(static_cast<std::size_t>(_width) * static_cast<std::size_t>(_height) * 4);
     if (_framebuffer == 0)
         return rgba;
+    toolgl::BindFramebuffer(GL_FRAMEBUFFER, _framebuffer);
     cocos2d::gl::Finish();
     cocos2d::gl::ReadPixels(0, 0, _width, _height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
     return rgba;

@@ -35,22 +35,32 @@ public:
     // An autoreleased view with a current context and the engine's GL functions loaded, or null
     // with error set.
     static OffscreenView* create(int width, int height, std::string& error);
+    // Another frame in base's context, so that one program draws into both: a monitor of a
+    // desktop of several. base must outlive it.
+    static OffscreenView* createSharing(int width, int height, OffscreenView* base, std::string& error);
     ~OffscreenView() override;
 
     void end() override {}
     bool isOpenGLReady() override { return _framebuffer != 0; }
     void swapBuffers() override {}
+    // Drawing goes to this view's framebuffer from now on.
+    void makeCurrent() override;
 
     // The frame as drawn so far: RGBA bytes, bottom row first.
     std::vector<unsigned char> readPixels() const;
     int width() const { return _width; }
     int height() const { return _height; }
-    const char* backendName() const { return _context ? _context->name() : "none"; }
+    const char* backendName() const
+    {
+        return _context ? _context->name() : _base ? _base->backendName() : "none";
+    }
 
 private:
     OffscreenView() = default;
     bool init(int width, int height, std::string& error);
+    bool makeFramebuffer(int width, int height, std::string& error);
 
+    const OffscreenView* _base = nullptr;
     std::unique_ptr<OffscreenContext> _context;
     unsigned int _framebuffer = 0;
     unsigned int _colour = 0;

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <cstddef>
+
+namespace cocos2d {
+
+class GLView;
+
+// The places one frame is drawn into, each with a view of its own (a window per monitor, or a
+// framebuffer per monitor in the tools). The Director draws the running scene once into every
+// surface that is not paused, with one Scheduler tick per frame for all of them. Where the
+// surfaces come from is the program's business, not the engine's.
+class SurfaceList {
+public:
+    virtual ~SurfaceList() = default;
+
+    virtual std::size_t surfaceCount() const = 0;
+    virtual GLView* surfaceView(std::size_t index) const = 0;
+    virtual bool isSurfacePaused(std::size_t index) const = 0;
+    // Around the visit and render of one surface, with its view current.
+    virtual void beginSurface(std::size_t index) = 0;
+    virtual void endSurface(std::size_t index) = 0;
+};
+
+} // namespace cocos2d

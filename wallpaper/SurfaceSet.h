@@ -1,0 +1,53 @@
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+#include "base/SurfaceList.h"
+#include "wallpaper/Surface.h"
+
+// The surfaces of the desktop, one per monitor, as the Director draws them. A desktop backend
+// (Win32 windows in the shell's host, Wayland layer surfaces, framebuffers in the shader tool)
+// adds a view per monitor and sets each one's minimised and hidden flags; the wallpaper's node
+// reads the surface being drawn.
+class SurfaceSet final : public cocos2d::SurfaceList {
+public:
+    // The design height every monitor gets; the width follows each monitor's aspect ratio.
+    static constexpr float kDesignWidth = 480.0f;
+    static constexpr float kDesignHeight = 320.0f;
+
+    SurfaceSet();
+    ~SurfaceSet() override;  // releases the views and leaves the Director if attached
+    SurfaceSet(const SurfaceSet&) = delete;
+    SurfaceSet& operator=(const SurfaceSet&) = delete;
+
+    // Retains view, gives it the fixed-height design resolution and fits a surface to it.
+    // Returns the new surface's index.
+    std::size_t add(cocos2d::GLView* view);
+    void remove(std::size_t index);
+    void clear();
+
+    std::size_t size() const { return _surfaces.size(); }
+    Surface& at(std::size_t index) { return _surfaces[index]; }
+    const Surface& at(std::size_t index) const { return _surfaces[index]; }
+    Surface* find(const cocos2d::GLView* view);
+    bool allPaused() const;
+
+    // Makes the Director draw these surfaces (or its own view again, after detach).
+    void attach();
+    void detach();
+    // The set the Director draws, or null.
+    static SurfaceSet* attached();
+    // The surface the Director is drawing right now and its index, or null and -1.
+    static const Surface* drawing();
+    static int drawingIndex();
+
+    std::size_t surfaceCount() const override { return _surfaces.size(); }
+    cocos2d::GLView* surfaceView(std::size_t index) const override { return _surfaces[index].view; }
+    bool isSurfacePaused(std::size_t index) const override { return _surfaces[index].paused(); }
+    void beginSurface(std::size_t index) override;
+    void endSurface(std::size_t index) override;
+
+private:
+    std::vector<Surface> _surfaces;
+};
