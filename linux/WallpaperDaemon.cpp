@@ -11,6 +11,7 @@
 #include "LayerSurfaceView.h"
 #include "base/AutoreleasePool.h"
 #include "base/Director.h"
+#include "renderer/Renderer.h"
 #include "wallpaper/WallpaperCatalogue.h"
 
 namespace {
@@ -35,7 +36,7 @@ struct WallpaperDaemon::Place {
     int32_t wallpaper = -1;
 };
 
-WallpaperDaemon::WallpaperDaemon()
+WallpaperDaemon::WallpaperDaemon() : _desktop(*this)
 {
     _places.reserve(8);
 }
@@ -61,6 +62,8 @@ void WallpaperDaemon::outputReady(WaylandOutput& output)
     LayerSurfaceView* view = LayerSurfaceView::create(_desktop, output);
     if (!view)
         return;
+    // The renderer sets up GL once, with the first context current.
+    cocos2d::Director::getInstance()->getRenderer()->init();
     auto* place = new Place{&output, view, -1};
     _surfaces.add(view);
     _places.push_back(place);

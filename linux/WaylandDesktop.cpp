@@ -7,7 +7,11 @@
 #include <cerrno>
 #include <cstring>
 
+// The generated header names a parameter "namespace", which C++ reserves; everything it includes
+// is in already, so the rename touches that header alone.
+#define namespace layer_namespace
 #include "wlr-layer-shell-unstable-v1-client-protocol.h"
+#undef namespace
 #include "xdg-output-unstable-v1-client-protocol.h"
 
 namespace {

@@ -22,19 +22,26 @@ const char* wallpaperShaderPath(int32_t index)
     return index >= 0 && index < kWallpaperCount ? kWallpaperShaders[index] : nullptr;
 }
 
-void selectWallpaper(int32_t index)
+cocos2d::Scene* createWallpaperScene(int32_t index)
 {
     const char* path = wallpaperShaderPath(index);
     if (!path)
-        return;
+        return nullptr;
 
     ShaderNode* node = ShaderNode::fromShaderFiles("", path);
     if (!node)
-        return;
-    // Without memory for a scene the node is simply dropped with the pool; the running wallpaper stays.
+        return nullptr;
+    // Without memory for a scene the node is simply dropped with the pool.
     cocos2d::Scene* scene = cocos2d::Scene::create();
     if (!scene)
-        return;
+        return nullptr;
     scene->addChild(node);
-    cocos2d::Director::getInstance()->replaceScene(scene);
+    return scene;
+}
+
+void selectWallpaper(int32_t index)
+{
+    // Without a scene the running wallpaper stays.
+    if (cocos2d::Scene* scene = createWallpaperScene(index))
+        cocos2d::Director::getInstance()->replaceScene(scene);
 }
