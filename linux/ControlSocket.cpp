@@ -183,7 +183,8 @@ void ControlServer::serve(ControlTarget& target)
         Client& client = _clients[i];
         bool done = !read(client, target);
         if (!done && now >= client.deadline) {
-            reply(client, "error no request within the time limit\n");
+            if (!client.answered)
+                reply(client, "error no request within the time limit\n");
             done = true;
         }
         if (done) {
@@ -202,6 +203,11 @@ bool ControlServer::read(Client& client, ControlTarget& target)
         const ssize_t n = recv(client.fd, buffer, sizeof buffer, 0);
         if (n < 0)
             return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR;
+        if (client.answered) {
+            if (n == 0)
+                return false;
+            continue;
+        }
         if (n == 0) {
             // The client closed its side without a newline: what it sent is its request.
             if (!client.request.empty())
@@ -210,14 +216,10 @@ bool ControlServer::read(Client& client, ControlTarget& target)
         }
         client.request.append(buffer, static_cast<std::size_t>(n));
         const std::size_t end = client.request.find('\n');
-        if (end != std::string::npos) {
+        if (end != std::string::npos)
             reply(client, handleControlRequest(std::string_view(client.request).substr(0, end), target));
-            return false;
-        }
-        if (client.request.size() >= kMaxRequestBytes) {
+        else if (client.request.size() >= kMaxRequestBytes)
             reply(client, "error request too long\n");
-            return false;
-        }
     }
 }
 
@@ -226,6 +228,11 @@ void ControlServer::reply(Client& client, const std::string& text)
     // Replies are a few hundred bytes, well within an empty socket buffer; a client that does
     // not read them loses them rather than stalling the wallpaper.
     send(client.fd, text.data(), text.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+    // Closing with unsent request bytes still queued would reset the connection and could cost
+    // the client its reply, so the reply ends with a half-close and the rest is drained.
+    shutdown(client.fd, SHUT_WR);
+    client.answered = true;
+    client.request.clear();
 }
 
 int sendControlRequest(const std::string& request, std::string& reply, std::string& error)

@@ -42,6 +42,7 @@ private:
         int fd = -1;
         std::string request;
         std::chrono::steady_clock::time_point deadline;
+        bool answered = false;  // replied; what else it sends is read and dropped until it hangs up
     };
     void accept();
     bool read(Client& client, ControlTarget& target);  // false when the client is done
