@@ -124,7 +124,7 @@ ControlServer::Start ControlServer::start(std::string& error)
     const mode_t oldMask = umask(077);
     const int bound = bind(_listenFd, reinterpret_cast<sockaddr*>(&address), sizeof address);
     umask(oldMask);
-    if (bound != 0 || chmod(_socketPath.c_str(), 0600) != 0 || listen(_listenFd, static_cast<int>(kMaxClients)) != 0) {
+    if (bound != 0 || chmod(_socketPath.c_str(), 0600) != 0 || listen(_listenFd, 32) != 0) {
         error = "cannot listen on " + _socketPath + ": " + std::strerror(errno);
         return Start::Failed;
     }
@@ -134,7 +134,8 @@ ControlServer::Start ControlServer::start(std::string& error)
 
 void ControlServer::pollFds(std::vector<int>& fds) const
 {
-    if (_listenFd >= 0)
+    // At capacity the listening socket is left alone: newcomers wait in its backlog.
+    if (_listenFd >= 0 && _clients.size() < kMaxClients)
         fds.push_back(_listenFd);
     for (const Client& client : _clients)
         fds.push_back(client.fd);
@@ -153,7 +154,7 @@ int ControlServer::timeoutMs() const
 
 void ControlServer::accept()
 {
-    for (;;) {
+    while (_clients.size() < kMaxClients) {
         const int fd = accept4(_listenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
         if (fd < 0)
             return;
@@ -164,20 +165,24 @@ void ControlServer::accept()
             close(fd);
             continue;
         }
-        if (_clients.size() >= kMaxClients) {
-            const char busy[] = "error busy, try again\n";
-            send(fd, busy, sizeof busy - 1, MSG_NOSIGNAL);
-            close(fd);
-            continue;
-        }
         _clients.push_back(Client{fd, std::string(), Clock::now() + kClientTimeLimit});
     }
 }
 
 void ControlServer::serve(ControlTarget& target)
 {
-    if (_listenFd >= 0)
+    // Clients that are done make room before newcomers are let in.
+    serveClients(target);
+    if (_listenFd >= 0 && _clients.size() < kMaxClients) {
+        const std::size_t before = _clients.size();
         accept();
+        if (_clients.size() > before)
+            serveClients(target);
+    }
+}
+
+void ControlServer::serveClients(ControlTarget& target)
+{
     const Clock::time_point now = Clock::now();
     for (std::size_t i = 0; i < _clients.size();) {
         Client& client = _clients[i];

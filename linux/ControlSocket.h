@@ -45,6 +45,7 @@ private:
         bool answered = false;  // replied; what else it sends is read and dropped until it hangs up
     };
     void accept();
+    void serveClients(ControlTarget& target);
     bool read(Client& client, ControlTarget& target);  // false when the client is done
     void reply(Client& client, const std::string& text);
 

@@ -47,7 +47,9 @@ EglContext::~EglContext()
     eglMakeCurrent(_display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
     if (_context != EGL_NO_CONTEXT)
         eglDestroyContext(_display, _context);
-    eglTerminate(_display);
+    // No eglTerminate: the display lives as long as the process, and terminating it unloads
+    // Mesa's driver, which turns what the driver still holds into leaks that LeakSanitizer reports.
+    eglReleaseThread();
 }
 
 bool EglContext::init(wl_display* display)

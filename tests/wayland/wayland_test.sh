@@ -201,7 +201,7 @@ c, _ = s.accept(); c.recv(100); c.sendall(sys.argv[2].encode()); c.close(); os.u
     ended() { ! kill -0 "$wallpaper_pid" 2>/dev/null; }
     wait_for 5 ended || fail "quit did not end the wallpaper"
     wait "$wallpaper_pid"
-    [ $? -eq 0 ] || fail "the wallpaper ended with a failure after quit"
+    [ $? -eq 0 ] || fail "the wallpaper ended with a failure after quit: $(cat "$work/wallpaper.log")"
     [ ! -e "$runtime/nimbo-wallpaper/$display.sock" ] || fail "the socket outlived the wallpaper"
 }
 
