@@ -34,6 +34,10 @@ struct WallpaperDaemon::Place {
     WaylandOutput* output = nullptr;
     LayerSurfaceView* view = nullptr;  // held by the surface set
     int32_t wallpaper = -1;
+    // Frames are due on a grid of 1/60 s steps, as in the engine's run loop: a frame callback
+    // that comes a little before its step waits for it, and one that comes a little after does
+    // not push the steps after it back, so a 60 Hz compositor gets every one of its frames.
+    Clock::time_point nextDue{};
 };
 
 WallpaperDaemon::WallpaperDaemon() : _desktop(*this)
@@ -64,7 +68,7 @@ void WallpaperDaemon::outputReady(WaylandOutput& output)
         return;
     // The renderer sets up GL once, with the first context current.
     cocos2d::Director::getInstance()->getRenderer()->init();
-    auto* place = new Place{&output, view, -1};
+    auto* place = new Place{&output, view, -1, Clock::time_point{}};
     _surfaces.add(view);
     _places.push_back(place);
     output.user = place;
@@ -134,8 +138,7 @@ bool WallpaperDaemon::drawDueOutputs(Clock::time_point now)
     // sixtieth of a second has passed since its last; the others sit the frame out.
     bool any = false;
     for (Place* place : _places) {
-        const WaylandOutput& output = *place->output;
-        const bool due = output.frameDue && now >= output.lastDrawn + kFrameInterval;
+        const bool due = place->output->frameDue && now >= place->nextDue;
         _surfaces.find(place->view)->hidden = !due;
         any = any || due;
     }
@@ -148,6 +151,13 @@ bool WallpaperDaemon::drawDueOutputs(Clock::time_point now)
         director->setNextDeltaTimeZero(true);
     director->mainLoop();
     _lastFrame = now;
+    for (Place* place : _places) {
+        if (_surfaces.find(place->view)->hidden)
+            continue;
+        place->nextDue += kFrameInterval;
+        if (place->nextDue <= now)
+            place->nextDue = now + kFrameInterval;
+    }
     return true;
 }
 
@@ -158,7 +168,7 @@ int WallpaperDaemon::pollTimeoutMs(Clock::time_point now) const
         const WaylandOutput& output = *place->output;
         if (!output.frameDue)
             continue;  // woken by its frame callback
-        const auto wait = output.lastDrawn + kFrameInterval - now;
+        const auto wait = place->nextDue - now;
         const int ms = static_cast<int>(std::max<long long>(
             0, std::chrono::duration_cast<std::chrono::microseconds>(wait).count() + 999) / 1000);
         timeout = timeout < 0 ? ms : std::min(timeout, ms);

@@ -328,7 +328,6 @@ bool WaylandDesktop::endFrame(WaylandOutput& output)
 {
     if (!_egl->swapBuffers(output.eglSurface))
         return false;
-    output.lastDrawn = output.frameAsked;
     ++output.framesDrawn;
     return true;
 }

@@ -32,7 +32,6 @@ struct WaylandOutput {
     // gets none (hidden, or on a powered-off output) is never drawn.
     bool frameDue = false;
     Clock::time_point frameAsked{};
-    Clock::time_point lastDrawn{};
     uint64_t framesDrawn = 0;
 
     void* user = nullptr;  // what the program draws here

@@ -39,11 +39,14 @@ id "$test_user" >/dev/null 2>&1 ||
 install -d -m 700 -o "$test_user" -g "$test_user" "$runtime"
 
 # as_user CMD...: CMD as the test user in this session's environment.
-as_user() {
-    setpriv --reuid="$test_user" --regid="$test_user" --clear-groups \
+# `(exec_as_user CMD) &` starts it in the background with $! as its own pid.
+llvmpipe_threads=2
+as_user() { (exec_as_user "$@"); }
+exec_as_user() {
+    exec setpriv --reuid="$test_user" --regid="$test_user" --clear-groups \
         env -i PATH=/usr/bin:/bin HOME="$work" XDG_RUNTIME_DIR="$runtime" \
         WAYLAND_DISPLAY="${display:-wayland-0}" SWAYSOCK="${swaysock:-}" \
-        MESA_SHADER_CACHE_DISABLE=true LP_NUM_THREADS=2 "$@"
+        MESA_SHADER_CACHE_DISABLE=true ${llvmpipe_threads:+LP_NUM_THREADS=$llvmpipe_threads} "$@"
 }
 
 # wait_for SECONDS CMD...: polls CMD every 50 ms until it succeeds.
@@ -87,7 +90,7 @@ sway_msg() { as_user swaymsg "$@"; }
 # start_wallpaper [PROGRAM]: the wallpaper in the background, its pid in $wallpaper_pid.
 start_wallpaper() {
     local program="${1:-$nimbo}"
-    as_user "$program" >"$work/wallpaper.log" 2>&1 &
+    (exec_as_user "$program") >"$work/wallpaper.log" 2>&1 &
     wallpaper_pid=$!
     session_pids+=("$wallpaper_pid")
     wait_for 10 as_user "$nimbo" query || fail "nimbo-wallpaper did not answer"
