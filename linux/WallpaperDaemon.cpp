@@ -1,6 +1,7 @@
 #include "WallpaperDaemon.h"
 
 #include <poll.h>
+#include <time.h>
 #include <signal.h>
 
 #include <algorithm>
@@ -161,17 +162,16 @@ bool WallpaperDaemon::drawDueOutputs(Clock::time_point now)
     return true;
 }
 
-int WallpaperDaemon::pollTimeoutMs(Clock::time_point now) const
+long long WallpaperDaemon::pollTimeoutUs(Clock::time_point now) const
 {
-    int timeout = _control.timeoutMs();
+    const int controlMs = _control.timeoutMs();
+    long long timeout = controlMs < 0 ? -1 : controlMs * 1000LL;
     for (const Place* place : _places) {
-        const WaylandOutput& output = *place->output;
-        if (!output.frameDue)
+        if (!place->output->frameDue)
             continue;  // woken by its frame callback
-        const auto wait = place->nextDue - now;
-        const int ms = static_cast<int>(std::max<long long>(
-            0, std::chrono::duration_cast<std::chrono::microseconds>(wait).count() + 999) / 1000);
-        timeout = timeout < 0 ? ms : std::min(timeout, ms);
+        const long long us = std::max<long long>(
+            0, std::chrono::duration_cast<std::chrono::microseconds>(place->nextDue - now).count());
+        timeout = timeout < 0 ? us : std::min(timeout, us);
     }
     return timeout;
 }
@@ -189,10 +189,19 @@ int WallpaperDaemon::run()
         break;
     }
 
+    // INT and TERM end the wallpaper cleanly (the socket goes with it). They are blocked except
+    // inside ppoll(), so one that comes just before the wait cannot be slept through.
     struct sigaction stop {};
     stop.sa_handler = requestStop;
     sigaction(SIGINT, &stop, nullptr);
     sigaction(SIGTERM, &stop, nullptr);
+    sigset_t stopSignals, waitMask;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    sigprocmask(SIG_BLOCK, &stopSignals, &waitMask);
+    sigdelset(&waitMask, SIGINT);
+    sigdelset(&waitMask, SIGTERM);
 
     cocos2d::Director::getInstance()->setDisplayStats(false);
     _surfaces.attach();
@@ -218,7 +227,9 @@ int WallpaperDaemon::run()
         fds.push_back(pollfd{_desktop.fd(), POLLIN, 0});
         for (int fd : controlFds)
             fds.push_back(pollfd{fd, POLLIN, 0});
-        const int ready = poll(fds.data(), fds.size(), pollTimeoutMs(Clock::now()));
+        const long long timeoutUs = pollTimeoutUs(Clock::now());
+        const timespec timeout{static_cast<time_t>(timeoutUs / 1000000), static_cast<long>(timeoutUs % 1000000) * 1000L};
+        const int ready = ppoll(fds.data(), fds.size(), timeoutUs < 0 ? nullptr : &timeout, &waitMask);
         const bool readable = ready > 0 && (fds[0].revents & POLLIN);
         if (!_desktop.dispatch(readable) || (ready > 0 && (fds[0].revents & (POLLERR | POLLHUP)) && !readable)) {
             lost = true;

@@ -36,7 +36,8 @@ private:
     struct Place;
     using Clock = std::chrono::steady_clock;
 
-    int pollTimeoutMs(Clock::time_point now) const;
+    // How long to wait for events: until the next output's frame step, -1 for no limit.
+    long long pollTimeoutUs(Clock::time_point now) const;
     bool drawDueOutputs(Clock::time_point now);
     void showOn(Place& place, int32_t wallpaper);
     Place* placeOf(const WaylandOutput& output) const;
