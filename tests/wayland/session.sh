@@ -85,6 +85,13 @@ start_sway() {
     [ -n "$display" ] || fail "sway $name made no display"
 }
 
+# start_weston: a headless weston, a compositor without layer-shell, on the display "weston-0".
+start_weston() {
+    (exec_as_user weston --backend=headless-backend.so --socket=weston-0 --idle-time=0) >"$work/weston.log" 2>&1 &
+    session_pids+=($!)
+    wait_for 10 test -S "$runtime/weston-0" || fail "weston did not start"
+}
+
 sway_msg() { as_user swaymsg "$@"; }
 
 # start_wallpaper [PROGRAM]: the wallpaper in the background, its pid in $wallpaper_pid.

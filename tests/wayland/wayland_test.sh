@@ -2,7 +2,7 @@
 # The Wayland tier: nimbo-wallpaper in a headless sway, one case per run:
 #   wayland_test.sh CASE NIMBO-WALLPAPER BUILD-DIR
 # Cases:
-#   pictures    two outputs in different modes each show their own whole picture
+#   pictures    two outputs in different modes and scales each show their own whole picture
 #   set         set changes only the output it names, and every output without one
 #   outputs     an output added at run time gets a surface; a removed one is dropped
 #   fullscreen  a full-screen window stops its output's frames, the other goes on
@@ -35,9 +35,10 @@ GLSL
     nimbo="$dir/nimbo-wallpaper"
 }
 
-# Two headless outputs, 1280 x 720 and 1024 x 768, with the wallpaper drawing on both.
+# Two headless outputs, 1280 x 720 and 1024 x 768 at scale 2 (a HiDPI monitor: 512 x 384 in the
+# compositor's units, every pixel drawn), with the wallpaper drawing on both.
 two_outputs() {
-    start_sway main 'output HEADLESS-1 mode 1280x720' 'output HEADLESS-2 mode 1024x768'
+    start_sway main 'output HEADLESS-1 mode 1280x720' 'output HEADLESS-2 mode 1024x768 scale 2'
     sway_msg create_output >/dev/null || fail "create_output"
     start_wallpaper
     drawn() { [ "$(frames "$1")" -ge "$2" ] 2>/dev/null; }
@@ -138,6 +139,9 @@ case_commands() {
     expect 3 "nimbo-wallpaper: no nimbo-wallpaper is running on $display" "$nimbo" query
     expect 1 "nimbo-wallpaper: cannot connect to a Wayland compositor (is WAYLAND_DISPLAY set?)" \
         env WAYLAND_DISPLAY=nowhere-0 "$nimbo"
+    start_weston
+    expect 1 "nimbo-wallpaper: this Wayland compositor has no layer-shell (wlr-layer-shell-unstable-v1), which a wallpaper needs" \
+        env WAYLAND_DISPLAY=weston-0 "$nimbo"
 
     start_wallpaper
     expect 2 "nimbo-wallpaper: no wallpaper named 'Sunset' (see 'nimbo-wallpaper list')" "$nimbo" set Sunset
