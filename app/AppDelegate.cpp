@@ -4,8 +4,10 @@
 
 #include "base/Director.h"
 #include "base/Scheduler.h"
+#include "desktop/CoverageWatcher.h"
 #include "desktop/DesktopEmbedder.h"
 #include "platform/GLViewImpl.h"
+#include "wallpaper/SurfaceSet.h"
 #include "wallpaper/WallpaperCatalogue.h"
 
 using namespace cocos2d;
@@ -14,10 +16,36 @@ using namespace cocos2d;
 static const Size kDesignSize(480.0f, 320.0f);
 static const int32_t kStartWallpaper = 4;  // monochrome bubbles
 
+// Where the wallpaper is drawn, and who says whether anyone can see it.
+static SurfaceSet* surfaces = nullptr;
+static CoverageWatcher* coverageWatcher = nullptr;
+
+// The view is hidden when every monitor it lies on is.
+static void followCoverage(const std::vector<coverage::ScreenRect>& monitors, const std::vector<bool>& hidden)
+{
+    if (!surfaces || surfaces->size() == 0 || !desktopEmbedder)
+        return;
+    RECT r{};
+    GetWindowRect(desktopEmbedder->viewWindow, &r);
+    const coverage::ScreenRect view{r.left, r.top, r.right, r.bottom};
+    bool seen = false, onAny = false;
+    for (std::size_t i = 0; i < monitors.size(); ++i) {
+        if (view.intersect(monitors[i]).empty())
+            continue;
+        onAny = true;
+        seen = seen || !hidden[i];
+    }
+    surfaces->at(0).hidden = onAny && !seen;
+}
+
 AppDelegate::~AppDelegate()
 {
     if (desktopEmbedder)
         desktopEmbedder->removeTrayIcon();
+    delete coverageWatcher;
+    coverageWatcher = nullptr;
+    delete surfaces;
+    surfaces = nullptr;
 }
 
 void AppDelegate::setContextAttributes()
@@ -37,6 +65,9 @@ bool AppDelegate::launch()
         director->setOpenGLView(view);
     }
     auto* view = static_cast<GLViewImpl*>(director->getOpenGLView());
+    surfaces = new SurfaceSet();
+    surfaces->add(view);
+    surfaces->attach();
 
     director->setDisplayStats(false);
     director->setAnimationInterval(1.0f / 60.0f);
@@ -50,15 +81,20 @@ bool AppDelegate::launch()
 
     desktopEmbedder = new DesktopEmbedder(view->getWin32Window());
     desktopEmbedder->addTrayIcon();
+    coverageWatcher = new CoverageWatcher(followCoverage);
     return true;
 }
 
 void AppDelegate::enterBackground()
 {
+    if (surfaces && surfaces->size() > 0)
+        surfaces->at(0).minimised = true;
     Director::getInstance()->stopAnimation();
 }
 
 void AppDelegate::enterForeground()
 {
+    if (surfaces && surfaces->size() > 0)
+        surfaces->at(0).minimised = false;
     Director::getInstance()->startAnimation();
 }

@@ -92,7 +92,8 @@ void SurfaceSet::detach()
 {
     if (s_attached != this)
         return;
-    Director::getInstance()->setSurfaceList(nullptr);
+    if (Director::hasInstance())
+        Director::getInstance()->setSurfaceList(nullptr);
     s_attached = nullptr;
 }
 
