@@ -6,6 +6,7 @@
 #include "base/Scheduler.h"
 #include "desktop/CoverageWatcher.h"
 #include "desktop/DesktopEmbedder.h"
+#include "desktop/MonitorViews.h"
 #include "platform/GLViewImpl.h"
 #include "wallpaper/SurfaceSet.h"
 #include "wallpaper/WallpaperCatalogue.h"
@@ -16,27 +17,10 @@ using namespace cocos2d;
 static const Size kDesignSize(480.0f, 320.0f);
 static const int32_t kStartWallpaper = 4;  // monochrome bubbles
 
-// Where the wallpaper is drawn, and who says whether anyone can see it.
+// Where the wallpaper is drawn, and who says whether anyone can see it. Kept to the end.
 static SurfaceSet* surfaces = nullptr;
+static MonitorViews* monitorViews = nullptr;
 static CoverageWatcher* coverageWatcher = nullptr;
-
-// The view is hidden when every monitor it lies on is.
-static void followCoverage(const std::vector<coverage::ScreenRect>& monitors, const std::vector<bool>& hidden)
-{
-    if (!surfaces || surfaces->size() == 0 || !desktopEmbedder)
-        return;
-    RECT r{};
-    GetWindowRect(desktopEmbedder->viewWindow, &r);
-    const coverage::ScreenRect view{r.left, r.top, r.right, r.bottom};
-    bool seen = false, onAny = false;
-    for (std::size_t i = 0; i < monitors.size(); ++i) {
-        if (view.intersect(monitors[i]).empty())
-            continue;
-        onAny = true;
-        seen = seen || !hidden[i];
-    }
-    surfaces->at(0).hidden = onAny && !seen;
-}
 
 AppDelegate::~AppDelegate()
 {
@@ -44,6 +28,8 @@ AppDelegate::~AppDelegate()
         desktopEmbedder->removeTrayIcon();
     delete coverageWatcher;
     coverageWatcher = nullptr;
+    delete monitorViews;
+    monitorViews = nullptr;
     delete surfaces;
     surfaces = nullptr;
 }
@@ -68,6 +54,7 @@ bool AppDelegate::launch()
     surfaces = new SurfaceSet();
     surfaces->add(view);
     surfaces->attach();
+    monitorViews = new MonitorViews(*surfaces, view);
 
     director->setDisplayStats(false);
     director->setAnimationInterval(1.0f / 60.0f);
@@ -75,13 +62,27 @@ bool AppDelegate::launch()
     selectWallpaper(kStartWallpaper);
 
     // Maximized once, a second after the first frame: by then the view sits in the desktop host,
-    // so it fills the desktop behind the icons.
-    director->getScheduler()->schedule([view](float) { glfwMaximizeWindow(view->getWindow()); }, this, 0.0f, 0, 1.0f,
-                                       false, "Maximize");
+    // so it fills the desktop behind the icons. With several monitors each gets a view of its own
+    // on it instead, so that each shows a whole picture.
+    director->getScheduler()->schedule(
+        [view](float) {
+            if (!monitorViews->layOut())
+                glfwMaximizeWindow(view->getWindow());
+            if (coverageWatcher)
+                coverageWatcher->evaluate();
+        },
+        this, 0.0f, 0, 1.0f, false, "Maximize");
 
     desktopEmbedder = new DesktopEmbedder(view->getWin32Window());
     desktopEmbedder->addTrayIcon();
-    coverageWatcher = new CoverageWatcher(followCoverage);
+    coverageWatcher = new CoverageWatcher([](const std::vector<coverage::ScreenRect>& monitors,
+                                             const std::vector<bool>& hidden) {
+        monitorViews->applyCoverage(monitors, hidden);
+    });
+    coverageWatcher->setDisplayChangeListener([] {
+        if (monitorViews->isPerMonitor() || CoverageWatcher::monitorRects().size() > 1)
+            monitorViews->layOut();
+    });
     return true;
 }
 

@@ -173,6 +173,11 @@ void CALLBACK CoverageWatcher::onSettled(HWND, UINT, UINT_PTR, DWORD)
         return;
     KillTimer(nullptr, s_watcher->_timer);
     s_watcher->_timer = 0;
+    if (s_watcher->_displayChanged) {
+        s_watcher->_displayChanged = false;
+        if (s_watcher->_displayChangeListener)
+            s_watcher->_displayChangeListener();
+    }
     s_watcher->evaluate();
 }
 
@@ -183,7 +188,9 @@ LRESULT CALLBACK CoverageWatcher::sessionWindowProc(HWND window, UINT message, W
         s_watcher->evaluate();
         return 0;
     }
-    if (s_watcher && message == WM_DISPLAYCHANGE)
+    if (s_watcher && message == WM_DISPLAYCHANGE) {
+        s_watcher->_displayChanged = true;
         s_watcher->changed();
+    }
     return DefWindowProcW(window, message, wParam, lParam);
 }

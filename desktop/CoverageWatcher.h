@@ -32,6 +32,9 @@ public:
 
     // Looks at the desktop now and tells the listener.
     void evaluate();
+    // Heard once the desktop has settled after monitors were added, removed or resized, right
+    // before that look at the desktop.
+    void setDisplayChangeListener(std::function<void()> listener) { _displayChangeListener = std::move(listener); }
 
     // What the rule is given, from the window system; our own process's windows count as own.
     static std::vector<coverage::ScreenRect> monitorRects();
@@ -47,6 +50,8 @@ private:
     void changed();
 
     Listener _listener;
+    std::function<void()> _displayChangeListener;
+    bool _displayChanged = false;
     std::vector<HWINEVENTHOOK> _hooks;
     HWND _sessionWindow = nullptr;
     UINT_PTR _timer = 0;

@@ -59,9 +59,11 @@ void SurfaceSet::remove(std::size_t index)
 
 void SurfaceSet::clear()
 {
-    for (Surface& surface : _surfaces)
-        surface.view->release();
-    _surfaces.clear();
+    // Last first: the first view may own what the others share (a GL context, GLFW itself).
+    while (!_surfaces.empty()) {
+        _surfaces.back().view->release();
+        _surfaces.pop_back();
+    }
 }
 
 Surface* SurfaceSet::find(const GLView* view)
