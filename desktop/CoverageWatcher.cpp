@@ -123,6 +123,7 @@ CoverageWatcher::CoverageWatcher(Listener listener) : _listener(std::move(listen
                                      wc.hInstance, nullptr);
     if (_sessionWindow)
         WTSRegisterSessionNotification(_sessionWindow, NOTIFY_FOR_THIS_SESSION);
+    _recheckTimer = SetTimer(nullptr, 0, kRecheckMilliseconds, onRecheck);
     evaluate();
 }
 
@@ -132,6 +133,8 @@ CoverageWatcher::~CoverageWatcher()
         UnhookWinEvent(hook);
     if (_timer)
         KillTimer(nullptr, _timer);
+    if (_recheckTimer)
+        KillTimer(nullptr, _recheckTimer);
     if (_sessionWindow) {
         WTSUnRegisterSessionNotification(_sessionWindow);
         DestroyWindow(_sessionWindow);
@@ -179,6 +182,13 @@ void CALLBACK CoverageWatcher::onSettled(HWND, UINT, UINT_PTR, DWORD)
             s_watcher->_displayChangeListener();
     }
     s_watcher->evaluate();
+}
+
+void CALLBACK CoverageWatcher::onRecheck(HWND, UINT, UINT_PTR, DWORD)
+{
+    // A settle pending will look soon anyway.
+    if (s_watcher && !s_watcher->_timer)
+        s_watcher->evaluate();
 }
 
 LRESULT CALLBACK CoverageWatcher::sessionWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)

@@ -6,7 +6,10 @@
 // during the engine's event polling) for windows shown, hidden, moved, sized, minimized, restored,
 // cloaked and brought to the foreground, and a session notification for lock and unlock. Each
 // event only restarts a short timer; when the desktop has been still for that long, one snapshot
-// of the top-level windows goes through the coverage rule. Nothing is polled.
+// of the top-level windows goes through the coverage rule. A slow backstop looks again every
+// kRecheckMilliseconds whatever was heard: Wine 8 delivers no window events of other processes,
+// and a missed event must not leave a monitor paused. One look at tens of windows costs tens of
+// microseconds, so the backstop stays far below a thousandth of a core.
 
 #include <windows.h>
 
@@ -23,6 +26,8 @@ public:
     // The quiet time after the last event before the desktop is looked at again: short against
     // the 0.5 s in which drawing must resume, long enough to fold a drag's stream of moves.
     static constexpr UINT kSettleMilliseconds = 60;
+    // Short enough that drawing resumes within half a second even when no event came.
+    static constexpr UINT kRecheckMilliseconds = 400;
 
     // Installs the hooks on the calling thread and evaluates once at once. One watcher a process.
     explicit CoverageWatcher(Listener listener);
@@ -46,6 +51,7 @@ private:
     static void CALLBACK onWinEvent(HWINEVENTHOOK hook, DWORD event, HWND window, LONG object, LONG child,
                                     DWORD thread, DWORD time);
     static void CALLBACK onSettled(HWND, UINT, UINT_PTR, DWORD);
+    static void CALLBACK onRecheck(HWND, UINT, UINT_PTR, DWORD);
     static LRESULT CALLBACK sessionWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     void changed();
 
@@ -55,5 +61,6 @@ private:
     std::vector<HWINEVENTHOOK> _hooks;
     HWND _sessionWindow = nullptr;
     UINT_PTR _timer = 0;
+    UINT_PTR _recheckTimer = 0;
     bool _locked = false;
 };
