@@ -463,16 +463,26 @@ two_monitors() {
     wineserver -k 2>/dev/null
     export DISPLAY=":$(cat "$dfile")"
     WINE_TIMEOUT=60 "$wine_run" reg add 'HKCU\Software\Wine\X11 Driver' /v UseXRandR /t REG_SZ /d N /f >/dev/null 2>&1
+    # Wine's desktop process reads the monitors when it starts: let the one the
+    # registry change started go, so that the game's sees Xinerama's heads.
+    timeout 30 wineserver -w 2>/dev/null
     start_game
-    wait_for_view || return
-    sleep 1
-    probe monitor-views
+    # About a second after the first frame each monitor has its view: nothing is maximized.
+    for _ in $(seq 20); do
+        out="$(WINE_TIMEOUT=30 "$wine_run" "$probe_exe" monitor-views 2>/dev/null | tr -d '\r')"
+        [ "$(get views)" = 2 ] && break
+        sleep 0.5
+    done
+    printf '%s\n' "$out" | sed 's/^/   probe monitor-views: /'
     expect_eq "monitors" "$(get monitors)" 2
     expect_eq "first monitor" "$(get monitor_0)" "1920x1080+0+0"
     expect_eq "second monitor" "$(get monitor_1)" "1280x1024+1920+0"
     expect_eq "views" "$(get views)" 2
     expect_eq "views on the monitors" "$(printf '%s\n' "$(get view_0)" "$(get view_1)" | sort | tr '\n' ' ')" \
         "1280x1024+1920+0 1920x1080+0+0 "
+    # The whole Xephyr desktop, both monitors, for a look.
+    screenshot "$work/desktop.pnm"
+    pnmtopng "$work/desktop.pnm" >"$work/desktop.png" 2>/dev/null
     close_game
 }
 two_monitors_cleanup() {
