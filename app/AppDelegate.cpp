@@ -4,8 +4,11 @@
 
 #include "base/Director.h"
 #include "base/Scheduler.h"
+#include "desktop/CoverageWatcher.h"
 #include "desktop/DesktopEmbedder.h"
+#include "desktop/MonitorViews.h"
 #include "platform/GLViewImpl.h"
+#include "wallpaper/SurfaceSet.h"
 #include "wallpaper/WallpaperCatalogue.h"
 
 using namespace cocos2d;
@@ -14,10 +17,21 @@ using namespace cocos2d;
 static const Size kDesignSize(480.0f, 320.0f);
 static const int32_t kStartWallpaper = 4;  // monochrome bubbles
 
+// Where the wallpaper is drawn, and who says whether anyone can see it. Kept to the end.
+static SurfaceSet* surfaces = nullptr;
+static MonitorViews* monitorViews = nullptr;
+static CoverageWatcher* coverageWatcher = nullptr;
+
 AppDelegate::~AppDelegate()
 {
     if (desktopEmbedder)
         desktopEmbedder->removeTrayIcon();
+    delete coverageWatcher;
+    coverageWatcher = nullptr;
+    delete monitorViews;
+    monitorViews = nullptr;
+    delete surfaces;
+    surfaces = nullptr;
 }
 
 void AppDelegate::setContextAttributes()
@@ -37,6 +51,10 @@ bool AppDelegate::launch()
         director->setOpenGLView(view);
     }
     auto* view = static_cast<GLViewImpl*>(director->getOpenGLView());
+    surfaces = new SurfaceSet();
+    surfaces->add(view);
+    surfaces->attach();
+    monitorViews = new MonitorViews(*surfaces, view);
 
     director->setDisplayStats(false);
     director->setAnimationInterval(1.0f / 60.0f);
@@ -44,21 +62,40 @@ bool AppDelegate::launch()
     selectWallpaper(kStartWallpaper);
 
     // Maximized once, a second after the first frame: by then the view sits in the desktop host,
-    // so it fills the desktop behind the icons.
-    director->getScheduler()->schedule([view](float) { glfwMaximizeWindow(view->getWindow()); }, this, 0.0f, 0, 1.0f,
-                                       false, "Maximize");
+    // so it fills the desktop behind the icons. With several monitors each gets a view of its own
+    // on it instead, so that each shows a whole picture.
+    director->getScheduler()->schedule(
+        [view](float) {
+            if (!monitorViews->layOut())
+                glfwMaximizeWindow(view->getWindow());
+            if (coverageWatcher)
+                coverageWatcher->evaluate();
+        },
+        this, 0.0f, 0, 1.0f, false, "Maximize");
 
     desktopEmbedder = new DesktopEmbedder(view->getWin32Window());
     desktopEmbedder->addTrayIcon();
+    coverageWatcher = new CoverageWatcher([](const std::vector<coverage::ScreenRect>& monitors,
+                                             const std::vector<bool>& hidden) {
+        monitorViews->applyCoverage(monitors, hidden);
+    });
+    coverageWatcher->setDisplayChangeListener([] {
+        if (monitorViews->isPerMonitor() || CoverageWatcher::monitorRects().size() > 1)
+            monitorViews->layOut();
+    });
     return true;
 }
 
 void AppDelegate::enterBackground()
 {
+    if (surfaces && surfaces->size() > 0)
+        surfaces->at(0).minimised = true;
     Director::getInstance()->stopAnimation();
 }
 
 void AppDelegate::enterForeground()
 {
+    if (surfaces && surfaces->size() > 0)
+        surfaces->at(0).minimised = false;
     Director::getInstance()->startAnimation();
 }

@@ -87,11 +87,12 @@ void SurfaceSet::remove(std::size_t index)
 
 void SurfaceSet::clear()
 {
-    for (Surface& surface : _surfaces) {
-        leaveStage(surface.scene);
-        surface.view->release();
+    // Last first: the first view may own what the others share (a GL context, GLFW itself).
+    while (!_surfaces.empty()) {
+        leaveStage(_surfaces.back().scene);
+        _surfaces.back().view->release();
+        _surfaces.pop_back();
     }
-    _surfaces.clear();
 }
 
 Surface* SurfaceSet::find(const GLView* view)
@@ -122,7 +123,8 @@ void SurfaceSet::detach()
 {
     if (s_attached != this)
         return;
-    Director::getInstance()->setSurfaceList(nullptr);
+    if (Director::hasInstance())
+        Director::getInstance()->setSurfaceList(nullptr);
     s_attached = nullptr;
 }
 

@@ -23,6 +23,8 @@ class SurfaceList;
 class Director : public Ref {
 public:
     static Director* getInstance();
+    // Whether the Director exists now, without making one (as getInstance() would after end()).
+    static bool hasInstance() { return s_sharedDirector != nullptr; }
 
     GLView* getOpenGLView() const { return _openGLView; }
     // Retains view; takes its design size as window size, sets up the projection and enables events.

@@ -86,6 +86,9 @@ bool GLViewImpl::initWithRect(const std::string& viewName, const Rect& rect, boo
     glfwSetMouseButtonCallback(_mainWindow, onMouseButton);
     glfwSetCursorPosCallback(_mainWindow, onCursorPos);
     glfwSetWindowSizeCallback(_mainWindow, onWindowSize);
+    _sharedFrom = share;
+    if (share)
+        glfwSetWindowCloseCallback(_mainWindow, onClose);
     glfwGetWindowSize(_mainWindow, &_windowWidth, &_windowHeight);
 
     int fbWidth = 0, fbHeight = 0;
@@ -147,6 +150,14 @@ void GLViewImpl::onWindowSize(GLFWwindow* window, int width, int height)
         view->_windowWidth = width;
         view->_windowHeight = height;
     }
+}
+
+void GLViewImpl::onClose(GLFWwindow* window)
+{
+    // The run loop watches the first view only: a close asked of any other ends the program too.
+    if (GLViewImpl* view = viewOf(window))
+        if (view->_sharedFrom)
+            glfwSetWindowShouldClose(view->_sharedFrom, GLFW_TRUE);
 }
 
 void GLViewImpl::onIconify(GLFWwindow*, int iconified)

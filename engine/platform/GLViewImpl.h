@@ -47,8 +47,10 @@ private:
     static void onIconify(GLFWwindow* window, int iconified);
     static void onMouseButton(GLFWwindow* window, int button, int action, int mods);
     static void onCursorPos(GLFWwindow* window, double x, double y);
+    static void onClose(GLFWwindow* window);
 
     GLFWwindow* _mainWindow = nullptr;
+    GLFWwindow* _sharedFrom = nullptr;  // the first view's window, for a view that shares its context
     bool _glfwStarted = false;
     int _windowWidth = 0;
     int _windowHeight = 0;

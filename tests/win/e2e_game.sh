@@ -99,7 +99,7 @@ cleanup() {
         wait "$shell_pid" 2>/dev/null
     fi
 }
-trap cleanup EXIT
+trap 'cleanup; two_monitors_cleanup' EXIT
 
 # --- pictures -----------------------------------------------------------------
 
@@ -409,6 +409,127 @@ packaged() {
     expect_eq "exit code after the exit item" "$?" 0
 }
 
+# --- CPU of the game ------------------------------------------------------------
+
+descendants() {
+    local child
+    for child in $(pgrep -P "$1"); do echo "$child"; descendants "$child"; done
+}
+# game_ticks: clock ticks (user + system) the running game.exe has used so far.
+game_ticks() {
+    local pid total=0 t
+    for pid in $(descendants "$game_pid"); do
+        tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null | grep -q 'game\.exe' || continue
+        t=$(awk '{print $14 + $15}' "/proc/$pid/stat" 2>/dev/null) && total=$((total + t))
+    done
+    echo "$total"
+}
+# ticks_over SECONDS: what the game used in that time.
+ticks_over() {
+    local a b
+    a=$(game_ticks)
+    sleep "$1"
+    b=$(game_ticks)
+    echo $((b - a))
+}
+
+# cover_start MODE MS: another program's window over the desktop; returns once it is shown.
+cover_pid=""
+cover_start() {
+    local ready="$work/cover-$1.ready"
+    rm -f "$ready"
+    WINE_TIMEOUT=60 "$wine_run" "$probe_exe" cover "$1" "$2" "$(winpath "$ready")" >"$work/cover-$1.txt" 2>&1 &
+    cover_pid=$!
+    for _ in $(seq 200); do
+        [ -f "$ready" ] && return 0
+        sleep 0.05
+    done
+    fail "the $1 window did not come up"
+    return 1
+}
+
+# Another program's maximized window and its full-screen popup stop the drawing;
+# a small window does not; once the covering window closes, drawing resumes.
+covered() {
+    start_game
+    wait_for_view || return
+    sleep 1
+    local drawing hidden after small
+    drawing=$(ticks_over 2)
+    note "drawing: $drawing ticks in 2 s"
+    expect_ge "ticks while drawing" "$drawing" 20
+    for mode in maximized fullscreen; do
+        cover_start "$mode" 4000 || return
+        sleep 0.5
+        hidden=$(ticks_over 2)
+        wait "$cover_pid"
+        cat "$work/cover-$mode.txt" | tr -d '\r' | sed "s/^/   cover: /"
+        # Within half a second of the window going the frames come again.
+        sleep 0.5
+        after=$(ticks_over 2)
+        note "$mode: $hidden ticks in 2 s while covered, $after after"
+        [ $((hidden * 5)) -lt "$drawing" ] || fail "$mode: still drawing while covered ($hidden against $drawing ticks)"
+        [ $((after * 2)) -gt "$drawing" ] || fail "$mode: drawing did not resume ($after against $drawing ticks)"
+    done
+    cover_start small 3000 || return
+    sleep 0.5
+    small=$(ticks_over 2)
+    wait "$cover_pid"
+    note "small: $small ticks in 2 s"
+    [ $((small * 2)) -gt "$drawing" ] || fail "a small window stopped the drawing ($small against $drawing ticks)"
+    close_game
+}
+
+# Two monitors (Xephyr with Xinerama on the test's X server, Wine told to ask
+# Xinerama rather than XRandR): each monitor gets a view of its own, on it.
+xephyr_pid=""
+xephyr_host_display=""
+two_monitors() {
+    command -v Xephyr >/dev/null || { fail "Xephyr is not installed (scripts/setup)"; return; }
+    local dfile="$work/xephyr.display"
+    xephyr_host_display=$DISPLAY
+    Xephyr -displayfd 3 -screen 1920x1080+0+0 -screen 1280x1024+1920+0 +xinerama -nolisten tcp -ac 3>"$dfile" \
+        >"$work/xephyr.log" 2>&1 &
+    xephyr_pid=$!
+    for _ in $(seq 100); do [ -s "$dfile" ] && break; sleep 0.1; done
+    [ -s "$dfile" ] || { fail "Xephyr did not start"; return; }
+    # A wineserver started for another display would keep sending windows there.
+    export WINEPREFIX="${WINEPREFIX:-$repo/build/wineprefix}"
+    wineserver -k 2>/dev/null
+    export DISPLAY=":$(cat "$dfile")"
+    WINE_TIMEOUT=60 "$wine_run" reg add 'HKCU\Software\Wine\X11 Driver' /v UseXRandR /t REG_SZ /d N /f >/dev/null 2>&1
+    # Wine's desktop process reads the monitors when it starts: let the one the
+    # registry change started go, so that the game's sees Xinerama's heads.
+    timeout 30 wineserver -w 2>/dev/null
+    start_game
+    # About a second after the first frame each monitor has its view: nothing is maximized.
+    for _ in $(seq 20); do
+        out="$(WINE_TIMEOUT=30 "$wine_run" "$probe_exe" monitor-views 2>/dev/null | tr -d '\r')"
+        [ "$(get views)" = 2 ] && break
+        sleep 0.5
+    done
+    printf '%s\n' "$out" | sed 's/^/   probe monitor-views: /'
+    expect_eq "monitors" "$(get monitors)" 2
+    expect_eq "first monitor" "$(get monitor_0)" "1920x1080+0+0"
+    expect_eq "second monitor" "$(get monitor_1)" "1280x1024+1920+0"
+    expect_eq "views" "$(get views)" 2
+    expect_eq "views on the monitors" "$(printf '%s\n' "$(get view_0)" "$(get view_1)" | sort | tr '\n' ' ')" \
+        "1280x1024+1920+0 1920x1080+0+0 "
+    # The whole Xephyr desktop, both monitors, for a look.
+    screenshot "$work/desktop.pnm"
+    pnmtopng "$work/desktop.pnm" >"$work/desktop.png" 2>/dev/null
+    close_game
+}
+two_monitors_cleanup() {
+    [ -n "$xephyr_pid" ] || return 0
+    WINE_TIMEOUT=60 "$wine_run" reg delete 'HKCU\Software\Wine\X11 Driver' /v UseXRandR /f >/dev/null 2>&1
+    wineserver -k 2>/dev/null
+    export DISPLAY=$xephyr_host_display
+    kill "$xephyr_pid" 2>/dev/null
+    wait "$xephyr_pid" 2>/dev/null
+    xephyr_pid=""
+}
+
 require_no_game
 case "$scenario" in
     embedded) embedded exists 0 ;;
@@ -426,6 +547,8 @@ case "$scenario" in
     posted_quit) ended_by post-quit ;;
     restart_after_kill) restart_after_kill ;;
     packaged) packaged ;;
+    covered) covered ;;
+    two_monitors) two_monitors ;;
     *) echo "unknown scenario $scenario" >&2; exit 2 ;;
 esac
 

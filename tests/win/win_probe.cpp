@@ -15,6 +15,11 @@
 //   kill-game           TerminateProcess the view's process
 //   wait-gone MS        wait for the view to go; then print the tray icons
 //   close-shell         end fake_shell.exe
+//   cover MODE MS [FILE] another program's window over the desktop for MS:
+//                       maximized, fullscreen (a popup of the primary monitor's
+//                       size) or small; then it closes. FILE gets "ready"
+//                       once the window is shown
+//   monitor-views       the monitors, and the screen rectangle of every view
 
 #include <windows.h>
 
@@ -215,6 +220,76 @@ int waitGone(DWORD timeout) {
     return trayIcons();
 }
 
+LRESULT CALLBACK coverProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+    if (m == WM_PAINT) {
+        PAINTSTRUCT ps;
+        HDC dc = BeginPaint(w, &ps);
+        FillRect(dc, &ps.rcPaint, static_cast<HBRUSH>(GetStockObject(GRAY_BRUSH)));
+        EndPaint(w, &ps);
+        return 0;
+    }
+    return DefWindowProcW(w, m, wp, lp);
+}
+
+int cover(const std::wstring& mode, DWORD span, const wchar_t* readyFile) {
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = coverProc;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.lpszClassName = L"NimboTestCover";
+    RegisterClassW(&wc);
+    const int sw = GetSystemMetrics(SM_CXSCREEN), sh = GetSystemMetrics(SM_CYSCREEN);
+    HWND w = nullptr;
+    if (mode == L"fullscreen")
+        w = CreateWindowExW(0, wc.lpszClassName, L"cover", WS_POPUP, 0, 0, sw, sh, nullptr, nullptr, wc.hInstance, nullptr);
+    else if (mode == L"maximized" || mode == L"small")
+        w = CreateWindowExW(0, wc.lpszClassName, L"cover", WS_OVERLAPPEDWINDOW, 40, 40, 300, 200, nullptr, nullptr,
+                            wc.hInstance, nullptr);
+    if (!w) return fwprintf(stderr, L"cannot make a %ls window\n", mode.c_str()), 2;
+    ShowWindow(w, mode == L"maximized" ? SW_SHOWMAXIMIZED : SW_SHOW);
+    SetForegroundWindow(w);
+    RECT r{};
+    GetWindowRect(w, &r);
+    printf("cover=%ls\nzoomed=%d\nrect=%ldx%ld%+ld%+ld\n", mode.c_str(), IsZoomed(w) ? 1 : 0, r.right - r.left,
+           r.bottom - r.top, r.left, r.top);
+    fflush(stdout);
+    // wine-run hands the output over only at the end; a file says at once that the window is up.
+    if (readyFile) {
+        if (FILE* f = _wfopen(readyFile, L"w")) fputs("ready\n", f), fclose(f);
+    }
+    const DWORD start = now();
+    MSG msg;
+    while (now() - start < span) {
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+        Sleep(10);
+    }
+    DestroyWindow(w);
+    return 0;
+}
+
+BOOL CALLBACK printMonitor(HMONITOR, HDC, LPRECT r, LPARAM count) {
+    printf("monitor_%d=%ldx%ld%+ld%+ld\n", (*reinterpret_cast<int*>(count))++, r->right - r->left, r->bottom - r->top,
+           r->left, r->top);
+    return TRUE;
+}
+
+void printViewsUnder(HWND parent, int& count) {
+    for (HWND w = FindWindowExW(parent, nullptr, nullptr, L"Wallpaper"); w; w = FindWindowExW(parent, w, nullptr, L"Wallpaper")) {
+        RECT r{};
+        GetWindowRect(w, &r);
+        printf("view_%d=%ldx%ld%+ld%+ld\n", count++, r.right - r.left, r.bottom - r.top, r.left, r.top);
+    }
+}
+
+int monitorViews() {
+    int monitors = 0, views = 0;
+    EnumDisplayMonitors(nullptr, nullptr, printMonitor, reinterpret_cast<LPARAM>(&monitors));
+    printViewsUnder(nullptr, views);
+    for (HWND w = FindWindowExW(nullptr, nullptr, L"WorkerW", nullptr); w; w = FindWindowExW(nullptr, w, L"WorkerW", nullptr))
+        printViewsUnder(w, views);
+    printf("monitors=%d\nviews=%d\n", monitors, views);
+    return 0;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -231,6 +306,8 @@ int wmain(int argc, wchar_t** argv) {
     if (command == L"menu-closed") return menuClosed(ms);
     if (command == L"menu-keys") return menuKeys(argc - 2, argv + 2);
     if (command == L"wait-gone") return waitGone(ms);
+    if (command == L"cover") return argc > 3 ? cover(argv[2], static_cast<DWORD>(_wtoi(argv[3])), argc > 4 ? argv[4] : nullptr) : 2;
+    if (command == L"monitor-views") return monitorViews();
     if (command == L"raise-tray") {
         // Wine confines the pointer to a full-screen foreground window, so
         // the tray must also take the foreground before it can be clicked.
