@@ -140,3 +140,23 @@ TEST_F(MonitorSurfaces, AHiddenMonitorIsNotDrawn)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(MonitorSurfaces, ASwitchFreesTheOldWallpaperAndDrawsTheNewOneOnEveryMonitor)
+{
+    for (int i = 0; i < 10; ++i)
+        drawFrame();
+    const int before = ShaderNode::liveCount();
+    auto* scene = Scene::create();
+    scene->addChild(ShaderNode::fromShaderFiles("", writeShader("red.fsh", "void main() { gl_FragColor = vec4(1.0, 0.0, 0.0, 1.0); }\n")));
+    director->replaceScene(scene);
+    drawFrame();
+    drawFrame();
+    EXPECT_EQ(ShaderNode::liveCount(), before);  // the old node went with its scene
+    ASSERT_TRUE(drawn[0] && drawn[1]);
+    expectPixel(0, 5, 5, {1.0, 0.0, 0.0});
+    expectPixel(1, 5, 5, {1.0, 0.0, 0.0});
+}
+
+} // namespace

@@ -518,7 +518,16 @@ two_monitors() {
     # The whole Xephyr desktop, both monitors, for a look.
     screenshot "$work/desktop.pnm"
     pnmtopng "$work/desktop.pnm" >"$work/desktop.png" 2>/dev/null
+    # A switch frees the old wallpaper on both monitors and draws the new one on both.
+    open_tray_menu_over_view || return
+    probe menu-keys DOWN DOWN DOWN RIGHT
+    probe menu-keys DOWN RETURN
+    probe menu-closed 5000 || fail "the menu stayed open after a choice"
+    sleep 2
+    probe monitor-views
+    expect_eq "views after a switch" "$(get views)" 2
     close_game
+    expect_eq "shaders opened" "$(opened_shaders | tr '\n' ' ')" "Solid_Bubbles.fsh Julia_Traps.fsh "
 }
 two_monitors_cleanup() {
     [ -n "$xephyr_pid" ] || return 0
