@@ -176,6 +176,23 @@ assert ask(b"query\n").startswith(b"ok\nHEADLESS-1 800x600 drawing"), "query aft
 PY
     kill -0 "$wallpaper_pid" 2>/dev/null || fail "bad requests killed the wallpaper"
 
+    # The socket is the user's alone: a private folder, mode 0600, and another uid (root here,
+    # which the file modes do not stop) is hung up on without an answer.
+    local sock="$runtime/nimbo-wallpaper/$display.sock"
+    [ "$(stat -c %a "$(dirname "$sock")")" = 700 ] || fail "the socket's folder is $(stat -c %a "$(dirname "$sock")")"
+    [ "$(stat -c %a "$sock")" = 600 ] || fail "the socket is $(stat -c %a "$sock")"
+    local stranger
+    stranger="$(python3 -c '
+import socket, sys
+s = socket.socket(socket.AF_UNIX); s.connect(sys.argv[1]); s.sendall(b"quit\n"); s.settimeout(5)
+try:
+    print(repr(s.recv(100)))
+except ConnectionResetError:
+    print("reset")
+' "$sock")"
+    [ "$stranger" = "b''" ] || [ "$stranger" = reset ] || fail "another user got an answer: $stranger"
+    kill -0 "$wallpaper_pid" 2>/dev/null || fail "another user's quit was obeyed"
+
     # A second wallpaper for the same display hands over and ends at once.
     as_user timeout 5 "$nimbo" || fail "the second wallpaper did not end with 0"
     kill -0 "$wallpaper_pid" 2>/dev/null || fail "the second wallpaper ended the first"
