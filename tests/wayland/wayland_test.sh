@@ -143,6 +143,8 @@ case_commands() {
     expect 1 "nimbo-wallpaper: this Wayland compositor has no layer-shell (wlr-layer-shell-unstable-v1), which a wallpaper needs" \
         env WAYLAND_DISPLAY=weston-0 "$nimbo"
 
+    as_user "$nimbo" --help | grep -q '^usage: nimbo-wallpaper ' || fail "--help"
+
     start_wallpaper
     expect 2 "nimbo-wallpaper: no wallpaper named 'Sunset' (see 'nimbo-wallpaper list')" "$nimbo" set Sunset
     expect 2 "nimbo-wallpaper: no wallpaper named '9' (see 'nimbo-wallpaper list')" "$nimbo" set 9
