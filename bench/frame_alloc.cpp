@@ -29,6 +29,7 @@ extern "C" Display* glfwGetX11Display(void);
 #include "BenchSupport.h"
 #include "base/Director.h"
 #include "platform/Application.h"
+#include "platform/FramePacing.h"
 #include "platform/FileUtils.h"
 #include "platform/GLViewImpl.h"
 #include "wallpaper/ShaderNode.h"

@@ -24,6 +24,7 @@
 #include "base/Director.h"
 #include "base/Scheduler.h"
 #include "platform/Application.h"
+#include "platform/FramePacing.h"
 #include "platform/GLViewImpl.h"
 #include "wallpaper/ShaderNode.h"
 

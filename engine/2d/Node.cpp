@@ -1,6 +1,7 @@
 #include "2d/Node.h"
 
 #include <algorithm>
+#include <cassert>
 #include <new>
 
 #include "base/Director.h"
@@ -27,6 +28,8 @@ Node* Node::create()
 
 Node::Node()
 {
+    // After the Director's end, getInstance() would quietly make a second Director without a view.
+    assert(!Director::hasEnded() && "a node made after the Director ended");
     Director* director = Director::getInstance();
     _scheduler = director->getScheduler();
     _scheduler->retain();

@@ -22,7 +22,7 @@ public:
     bool windowShouldClose() override
     {
         ++closeChecks;
-        return shouldClose || ended;
+        return shouldClose || ended || (closeCheckLimit > 0 && closeChecks > closeCheckLimit);
     }
     void pollEvents() override
     {
@@ -36,6 +36,7 @@ public:
     int swaps = 0;
     int polls = 0;
     int closeChecks = 0;
+    int closeCheckLimit = 0;  // above this many checks the view closes by itself; 0: never
     std::function<void()> onPoll;
 };
 
