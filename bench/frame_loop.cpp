@@ -25,10 +25,11 @@
 #include "base/Director.h"
 #include "base/Scheduler.h"
 #include "platform/Application.h"
-#include "platform/FramePacing.h"
 #include "platform/FileUtils.h"
+#include "platform/FramePacing.h"
 #include "platform/GLViewImpl.h"
 #include "wallpaper/ShaderNode.h"
+#include "wallpaper/Stage.h"
 
 using namespace cocos2d;
 using Clock = std::chrono::steady_clock;
@@ -88,10 +89,7 @@ public:
         GLViewImpl* view = GLViewImpl::create("Wallpaper", false);
         if (!view)
             return false;
-        view->setDesignResolutionSize(480.0f, 320.0f, ResolutionPolicy::FIXED_HEIGHT);
-        director->setOpenGLView(view);
-        director->setDisplayStats(false);
-        director->setAnimationInterval(1.0f / 60.0f);
+        Stage::setUp(view);
 
         Scene* scene = Scene::create();
         if (_withShader)

@@ -21,7 +21,6 @@ public:
             return false;
         view = installStubView();
         view->closeCheckLimit = closeCheckLimit;
-        Director::getInstance()->setAnimationInterval(1.0f / 60.0f);
         view->onPoll = [this] {
             ++polls;
             if (onPoll)
