@@ -7,7 +7,6 @@
 #include "base/Director.h"
 #include "base/EventDispatcher.h"
 #include "base/Scheduler.h"
-#include "base/Touch.h"
 #include "renderer/backend/ProgramState.h"
 
 namespace cocos2d {
@@ -129,18 +128,6 @@ void Node::removeChild(Node* child, bool cleanup)
     child->_parent = nullptr;
     _children.erase(it);
     child->release();
-}
-
-void Node::removeAllChildrenWithCleanup(bool cleanup)
-{
-    while (!_children.empty())
-        removeChild(_children.back(), cleanup);
-}
-
-void Node::removeFromParentAndCleanup(bool cleanup)
-{
-    if (_parent)
-        _parent->removeChild(this, cleanup);
 }
 
 void Node::onEnter()
@@ -278,16 +265,6 @@ Mat4 Node::getWorldToNodeTransform() const
 Vec2 Node::convertToNodeSpace(const Vec2& worldPoint) const
 {
     return getWorldToNodeTransform().transformPoint(worldPoint);
-}
-
-Vec2 Node::convertToWorldSpace(const Vec2& nodePoint) const
-{
-    return getNodeToWorldTransform().transformPoint(nodePoint);
-}
-
-Vec2 Node::convertTouchToNodeSpace(const Touch* touch) const
-{
-    return convertToNodeSpace(touch->getLocation());
 }
 
 void Node::setProgramState(backend::ProgramState* programState)

@@ -14,7 +14,6 @@ namespace cocos2d {
 class EventDispatcher;
 class Renderer;
 class Scheduler;
-class Touch;
 
 namespace backend {
 class ProgramState;
@@ -54,8 +53,6 @@ public:
     size_t getChildrenCount() const { return _children.size(); }
     Node* getParent() const { return _parent; }
     virtual void removeChild(Node* child, bool cleanup = true);
-    virtual void removeAllChildrenWithCleanup(bool cleanup);
-    void removeFromParentAndCleanup(bool cleanup);
 
     // Stage entry and exit walk the whole subtree: a node is running while it is in the running scene.
     virtual void onEnter();
@@ -81,8 +78,6 @@ public:
     Mat4 getNodeToWorldTransform() const;
     Mat4 getWorldToNodeTransform() const;
     Vec2 convertToNodeSpace(const Vec2& worldPoint) const;
-    Vec2 convertToWorldSpace(const Vec2& nodePoint) const;
-    Vec2 convertTouchToNodeSpace(const Touch* touch) const;
 
     // The node keeps one reference on its program state.
     virtual void setProgramState(backend::ProgramState* programState);

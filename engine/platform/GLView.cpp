@@ -93,7 +93,7 @@ void GLView::handleTouchBegin(float x, float y)
     if (_touchActive)
         return;
     _touchActive = true;
-    _touch.setTouchInfo(0, frameToDesign(x, y));
+    _touch.setLocation(frameToDesign(x, y));
     dispatchTouch(EventTouch::EventCode::BEGAN);
 }
 
@@ -101,7 +101,7 @@ void GLView::handleTouchMove(float x, float y)
 {
     if (!_touchActive)
         return;
-    _touch.moveTo(frameToDesign(x, y));
+    _touch.setLocation(frameToDesign(x, y));
     dispatchTouch(EventTouch::EventCode::MOVED);
 }
 
@@ -110,7 +110,7 @@ void GLView::handleTouchEnd(float x, float y)
     if (!_touchActive)
         return;
     _touchActive = false;
-    _touch.moveTo(frameToDesign(x, y));
+    _touch.setLocation(frameToDesign(x, y));
     dispatchTouch(EventTouch::EventCode::ENDED);
 }
 
