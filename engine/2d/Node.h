@@ -39,7 +39,6 @@ public:
 
     void setLocalZOrder(int z);
     int getLocalZOrder() const { return _localZOrder; }
-    float getGlobalZOrder() const { return _globalZOrder; }
     void setName(const std::string& name) { _name = name; }
     const std::string& getName() const { return _name; }
     void setVisible(bool visible) { _visible = visible; }
@@ -102,7 +101,6 @@ protected:
     Vec2 _anchorPointInPoints;
     Size _contentSize;
     int _localZOrder = 0;
-    float _globalZOrder = 0.0f;
     std::string _name;
     bool _visible = true;
     bool _running = false;
