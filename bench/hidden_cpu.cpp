@@ -175,6 +175,7 @@ int main(int argc, char** argv)
     bench::printInfo("CPU drawing after uncovering", share[2], "% core");
     bench::printResult("CPU minimised", share[3], "% core", bench::underWine() ? "<= 2" : "<= 1", share[3] <= hiddenGoal);
     const double latency = app.surfaces.resumeLatency.load() * 1000.0;
-    bench::printResult("uncovered to next frame presented (run loop only)", latency, "ms", "<= 500", latency >= 0 && latency <= 500.0);
+    bench::printResult("uncovered to next frame presented (run loop only)", latency, "ms", "<= 500",
+                       latency >= 0 && latency <= 500.0);
     std::_Exit(0);
 }

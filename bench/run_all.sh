@@ -27,6 +27,9 @@ run frame_loop_2core_interleaved x2 ./frame_loop --seconds 1 --rounds 10
 run frame_alloc             x ./frame_alloc
 run minimised_cpu           x ./minimised_cpu
 run minimised_cpu_2core     x2 ./minimised_cpu
+run hidden_cpu              x ./hidden_cpu
+run hidden_cpu_2core        x2 ./hidden_cpu
+run monitors_frame_2core    x2 ./monitors_frame
 run switch_time             x ./switch_time --rounds 5
 run switch_memory           x ./switch_memory
 run switch_memory_real      x ./switch_memory --real

@@ -12,7 +12,7 @@ shift || true
 bench_wine_prefix
 
 cmake --preset windows -S "$repo" -B "$win" -DNIMBO_BUILD_TESTS=OFF >/dev/null
-cmake --build "$win" --target frame_loop minimised_cpu >/dev/null
+cmake --build "$win" --target frame_loop minimised_cpu hidden_cpu coverage_cost >/dev/null
 
 # The prefix's own wineserver works for the program on every message poll; it is a process of
 # its own, so its CPU is read from outside. It is told from other prefixes' servers (the tests
@@ -39,5 +39,7 @@ xvfb-run -a -s '-screen 0 1920x1080x24' bash -c '
     end=$(date +%s.%N)
     awk -v a="$before" -v b="$after" -v s="$start" -v e="$end" -v hz="$(getconf CLK_TCK)" "BEGIN {
         printf \"figure  %-44s %12.4f %% core (whole run of minimised_cpu.exe, %.1f s)\\n\", \"wineserver CPU beside it\", (b - a) / hz / (e - s) * 100, e - s }"
+    timeout 120 wine hidden_cpu.exe
+    timeout 120 wine coverage_cost.exe
     wineserver -k
 ' wine_bench "$@"

@@ -151,7 +151,8 @@ std::vector<bool> hiddenMonitors(const std::vector<ScreenRect>& monitors, const 
         if (hidden[i])
             continue;
         const long long area = monitors[i].area();
-        hidden[i] = area > 0 && static_cast<double>(coveredArea(monitors[i], covering)) >= kCoveredShare * static_cast<double>(area);
+        const double covered = static_cast<double>(coveredArea(monitors[i], covering));
+        hidden[i] = area > 0 && covered >= kCoveredShare * static_cast<double>(area);
     }
     return hidden;
 }

@@ -71,7 +71,7 @@ protected:
         // x, y from the bottom-left, as GL reads.
         std::array<double, 3> at(int x, int y) const
         {
-            const std::size_t i = (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)) * 4;
+            const std::size_t i = (std::size_t(y) * std::size_t(width) + std::size_t(x)) * 4;
             return {rgba[i] / 255.0, rgba[i + 1] / 255.0, rgba[i + 2] / 255.0};
         }
     };
@@ -149,7 +149,8 @@ TEST_F(MonitorSurfaces, ASwitchFreesTheOldWallpaperAndDrawsTheNewOneOnEveryMonit
         drawFrame();
     const int before = ShaderNode::liveCount();
     auto* scene = Scene::create();
-    scene->addChild(ShaderNode::fromShaderFiles("", writeShader("red.fsh", "void main() { gl_FragColor = vec4(1.0, 0.0, 0.0, 1.0); }\n")));
+    const std::string red = writeShader("red.fsh", "void main() { gl_FragColor = vec4(1.0, 0.0, 0.0, 1.0); }\n");
+    scene->addChild(ShaderNode::fromShaderFiles("", red));
     director->replaceScene(scene);
     drawFrame();
     drawFrame();

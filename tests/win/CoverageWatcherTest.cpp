@@ -100,7 +100,8 @@ TEST_F(Watcher, ASmallWindowHidesNothing)
 
 TEST(WatcherSnapshot, SeesAnotherProgramsMaximizedWindowAsMaximizedAndOurOwnAsOwn)
 {
-    HWND own = CreateWindowExW(0, L"STATIC", L"own", WS_POPUP | WS_VISIBLE, 0, 0, 200, 100, nullptr, nullptr, nullptr, nullptr);
+    HWND own = CreateWindowExW(0, L"STATIC", L"own", WS_POPUP | WS_VISIBLE, 0, 0, 200, 100, nullptr, nullptr, nullptr,
+                               nullptr);
     OtherProgram other(L"maximized", 1500);
     ASSERT_TRUE(other.started);
     bool sawOther = false, sawOwn = false;
