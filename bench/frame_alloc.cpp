@@ -1,7 +1,10 @@
 // Heap allocations per steady-state frame of the real run loop, with a shader node drawing and
 // the pointer dragged across the view (a press, a move on every frame, a release) and no resize.
 //
-//   frame_alloc [--frames N] [--wallpaper INDEX] [--all-stacks]
+//   frame_alloc [--frames N] [--wallpaper INDEX] [--monitors 2] [--all-stacks]
+//
+// With --monitors 2 the frames go through the program's surfaces into the view and a second
+// 1280x1024 view sharing its context, as on a desktop of two monitors; the drag is on the first.
 //
 // The pointer is driven through the X server with XTest from a helper process, so the moves take
 // the whole path:
@@ -33,6 +36,7 @@ extern "C" Display* glfwGetX11Display(void);
 #include "platform/FramePacing.h"
 #include "platform/GLViewImpl.h"
 #include "wallpaper/ShaderNode.h"
+#include "wallpaper/SurfaceSet.h"
 #include "wallpaper/Stage.h"
 #include "wallpaper/WallpaperCatalogue.h"
 
@@ -141,7 +145,7 @@ const int kWarmupFrames = 120;
 
 class AllocApp : public Application {
 public:
-    AllocApp(int frames, int wallpaper) : _frames(frames), _wallpaper(wallpaper) {}
+    AllocApp(int frames, int wallpaper, int monitors) : _frames(frames), _wallpaper(wallpaper), _monitors(monitors) {}
 
     void setContextAttributes() override
     {
@@ -156,6 +160,12 @@ public:
         if (!_view)
             return false;
         Stage::setUp(_view);
+        if (_monitors > 1) {
+            _surfaces.add(_view);
+            if (GLViewImpl* second = GLViewImpl::createSharing("Wallpaper", Rect{0.0f, 0.0f, 1280.0f, 1024.0f}, _view))
+                _surfaces.add(second);
+            _surfaces.attach();
+        }
         if (_wallpaper >= 0) {
             selectWallpaper(_wallpaper);
         } else {
@@ -179,6 +189,10 @@ private:
     // at the end of the frame _frames later, so exactly _frames whole run-loop iterations count.
     void step()
     {
+        // Once a frame, after its last surface.
+        const int drawing = Director::getInstance()->getDrawingSurface();
+        if (drawing >= 0 && drawing + 1 < static_cast<int>(_surfaces.size()))
+            return;
         const int f = _frame++;
         if (f < kWarmupFrames) {
             drag(_view->getWindow(), f, 30, 90);  // a first drag, so that one-time growth is not mistaken for steady state
@@ -199,7 +213,9 @@ private:
     GLViewImpl* _view = nullptr;
     int _frames;
     int _wallpaper;
+    int _monitors;
     int _frame = 0;
+    SurfaceSet _surfaces;
 };
 
 // The same frames without the engine: the allocations that GLFW, Xlib and Mesa make on their own.
@@ -249,7 +265,12 @@ int main(int argc, char** argv)
     int frames = 600;
     int wallpaper = -1;
     bool allStacks = false;
+    int monitors = 1;
     for (int i = 1; i < argc; ++i) {
+        if (!std::strcmp(argv[i], "--monitors") && i + 1 < argc) {
+            monitors = std::atoi(argv[++i]);
+            continue;
+        }
         if (!std::strcmp(argv[i], "--frames") && i + 1 < argc)
             frames = std::atoi(argv[++i]);
         else if (!std::strcmp(argv[i], "--wallpaper") && i + 1 < argc)
@@ -276,7 +297,7 @@ int main(int argc, char** argv)
     }
     bench::keepDisplayOpen();
 
-    AllocApp app(frames, wallpaper);
+    AllocApp app(frames, wallpaper, monitors);
     if (app.run() != 0 || !app.completed) {
         std::printf("error: the run loop did not start (no display or GL?)\n");
         return 1;
@@ -285,6 +306,7 @@ int main(int argc, char** argv)
     const size_t otherCount = bench::alloc::otherThreadCount();
     const bench::alloc::Origins engine = bench::alloc::origins();
     std::printf("shader: %s\n", wallpaper >= 0 ? wallpaperShaderPath(wallpaper) : "Bench/Uniforms.fsh");
+    bench::printInfo("monitors", monitors, "");
     bench::printInfo("frames counted", frames, "");
     bench::printInfo("frames with the pointer dragging", app.touchFrames, "");
     bench::printInfo("engine loop: allocations, main thread", static_cast<double>(mainCount), "");

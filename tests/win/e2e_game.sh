@@ -502,6 +502,7 @@ two_monitors_cleanup() {
     kill "$xephyr_pid" 2>/dev/null
     wait "$xephyr_pid" 2>/dev/null
     xephyr_pid=""
+}
 
 # The download as users get it: unpacked into a folder whose path has spaces
 # and Chinese characters, the game draws a moving wallpaper from there and
