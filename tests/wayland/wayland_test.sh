@@ -184,15 +184,17 @@ PY
     [ "$(stat -c %a "$(dirname "$sock")")" = 700 ] || fail "the socket's folder is $(stat -c %a "$(dirname "$sock")")"
     [ "$(stat -c %a "$sock")" = 600 ] || fail "the socket is $(stat -c %a "$sock")"
     local stranger
+    # The hang-up may come before the request is sent, while it is sent or after it.
     stranger="$(python3 -c '
 import socket, sys
-s = socket.socket(socket.AF_UNIX); s.connect(sys.argv[1]); s.sendall(b"quit\n"); s.settimeout(5)
+s = socket.socket(socket.AF_UNIX); s.connect(sys.argv[1]); s.settimeout(5)
 try:
+    s.sendall(b"quit\n")
     print(repr(s.recv(100)))
-except ConnectionResetError:
-    print("reset")
+except (BrokenPipeError, ConnectionResetError):
+    print("hung up")
 ' "$sock")"
-    [ "$stranger" = "b''" ] || [ "$stranger" = reset ] || fail "another user got an answer: $stranger"
+    [ "$stranger" = "b''" ] || [ "$stranger" = "hung up" ] || fail "another user got an answer: $stranger"
     kill -0 "$wallpaper_pid" 2>/dev/null || fail "another user's quit was obeyed"
 
     # A second wallpaper for the same display hands over and ends at once.
