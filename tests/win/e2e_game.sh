@@ -413,35 +413,32 @@ cover_start() {
     return 1
 }
 
-# Another program's maximized window and its full-screen popup stop the drawing;
-# a small window does not; once the covering window closes, drawing resumes.
+# Another program's maximized window or its full-screen popup stops the drawing
+# and closing it resumes the drawing; a small window changes nothing. One mode
+# a scenario, CPU from the game's process over one-second windows.
 covered() {
+    local mode=$1 drawing during after
     start_game
     wait_for_view || return
-    sleep 1
-    local drawing hidden after small
-    drawing=$(ticks_over 2)
-    note "drawing: $drawing ticks in 2 s"
-    expect_ge "ticks while drawing" "$drawing" 20
-    for mode in maximized fullscreen; do
-        cover_start "$mode" 4000 || return
-        sleep 0.5
-        hidden=$(ticks_over 2)
-        wait "$cover_pid"
-        cat "$work/cover-$mode.txt" | tr -d '\r' | sed "s/^/   cover: /"
-        # Within half a second of the window going the frames come again.
-        sleep 0.5
-        after=$(ticks_over 2)
-        note "$mode: $hidden ticks in 2 s while covered, $after after"
-        [ $((hidden * 5)) -lt "$drawing" ] || fail "$mode: still drawing while covered ($hidden against $drawing ticks)"
-        [ $((after * 2)) -gt "$drawing" ] || fail "$mode: drawing did not resume ($after against $drawing ticks)"
-    done
-    cover_start small 3000 || return
     sleep 0.5
-    small=$(ticks_over 2)
+    drawing=$(ticks_over 1)
+    note "drawing: $drawing ticks in 1 s"
+    expect_ge "ticks while drawing" "$drawing" 10
+    cover_start "$mode" 2000 || return
+    sleep 0.3
+    during=$(ticks_over 1)
     wait "$cover_pid"
-    note "small: $small ticks in 2 s"
-    [ $((small * 2)) -gt "$drawing" ] || fail "a small window stopped the drawing ($small against $drawing ticks)"
+    tr -d '\r' <"$work/cover-$mode.txt" | sed "s/^/   cover: /"
+    # Within half a second of the window going the frames come again.
+    sleep 0.5
+    after=$(ticks_over 1)
+    note "$mode: $during ticks in 1 s while it was up, $after after it went"
+    if [ "$mode" = small ]; then
+        [ $((during * 2)) -gt "$drawing" ] || fail "a small window stopped the drawing ($during against $drawing ticks)"
+    else
+        [ $((during * 5)) -lt "$drawing" ] || fail "$mode: still drawing while covered ($during against $drawing ticks)"
+    fi
+    [ $((after * 2)) -gt "$drawing" ] || fail "$mode: not drawing after the window went ($after against $drawing ticks)"
     close_game
 }
 
@@ -556,7 +553,9 @@ case "$scenario" in
     posted_quit) ended_by post-quit ;;
     restart_after_kill) restart_after_kill ;;
     packaged) packaged ;;
-    covered) covered ;;
+    covered_maximized) covered maximized ;;
+    covered_fullscreen) covered fullscreen ;;
+    covered_small) covered small ;;
     two_monitors) two_monitors ;;
     *) echo "unknown scenario $scenario" >&2; exit 2 ;;
 esac
