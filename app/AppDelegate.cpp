@@ -1,10 +1,15 @@
 #include "app/AppDelegate.h"
 
+#include <windows.h>
+
 #include <GLFW/glfw3.h>
 
+#include "2d/Scene.h"
+#include "app/ShellWait.h"
 #include "base/Director.h"
 #include "base/Scheduler.h"
 #include "desktop/DesktopEmbedder.h"
+#include "desktop/ShellWatcher.h"
 #include "platform/GLViewImpl.h"
 #include "wallpaper/WallpaperCatalogue.h"
 
@@ -13,6 +18,16 @@ using namespace cocos2d;
 // The scene is laid out in 480 x 320 points; the width follows the desktop's aspect ratio.
 static const Size kDesignSize(480.0f, 320.0f);
 static const int32_t kStartWallpaper = 4;  // monochrome bubbles
+
+// Keeps the view behind the icons across shell restarts and display changes; never freed, like
+// desktopEmbedder.
+static ShellWatcher* shellWatcher = nullptr;
+
+static void setUpStage(GLViewImpl* view)
+{
+    view->setDesignResolutionSize(kDesignSize.width, kDesignSize.height, ResolutionPolicy::FIXED_HEIGHT);
+    Director::getInstance()->setOpenGLView(view);
+}
 
 AppDelegate::~AppDelegate()
 {
@@ -33,8 +48,7 @@ bool AppDelegate::launch()
         GLViewImpl* view = GLViewImpl::create("Wallpaper", false);
         if (!view)
             return false;  // no window or no usable OpenGL: nothing to draw the wallpaper with
-        view->setDesignResolutionSize(kDesignSize.width, kDesignSize.height, ResolutionPolicy::FIXED_HEIGHT);
-        director->setOpenGLView(view);
+        setUpStage(view);
     }
     auto* view = static_cast<GLViewImpl*>(director->getOpenGLView());
 
@@ -50,7 +64,43 @@ bool AppDelegate::launch()
 
     desktopEmbedder = new DesktopEmbedder(view->getWin32Window());
     desktopEmbedder->addTrayIcon();
+
+    // The watcher hears of a lost view inside the event polling, where no window may be made; the
+    // rebuild waits for the next Scheduler tick, between polls.
+    shellWatcher = new ShellWatcher(
+        *desktopEmbedder,
+        [this] {
+            Director::getInstance()->getScheduler()->schedule([this](float) { rebuildView(); }, this, 0.0f, 0, 0.0f,
+                                                              false, "RebuildView");
+        },
+        kShellReturnWait);
     return true;
+}
+
+void AppDelegate::rebuildView()
+{
+    Director* director = Director::getInstance();
+    auto* lost = static_cast<GLViewImpl*>(director->getOpenGLView());
+    bool shared = false;
+    GLViewImpl* view = GLViewImpl::createReplacement("Wallpaper", false, lost, &shared);
+    if (!view) {
+        // Never on without a view window: end as the exit command does.
+        PostQuitMessage(0);
+        return;
+    }
+    if (!shared) {
+        // The running wallpaper's GL names belong to the lost context, and the same numbers mean
+        // the new wallpaper's objects in the new one: its scene is kept, never freed, rather than
+        // let it delete them.
+        if (Scene* running = director->getRunningScene())
+            running->retain();
+    }
+    // The first maximize may still be waiting, holding the lost view.
+    director->getScheduler()->unschedule("Maximize", this);
+
+    setUpStage(view);
+    selectWallpaper(selectedWallpaperIndex() >= 0 ? selectedWallpaperIndex() : kStartWallpaper);
+    shellWatcher->viewRebuilt(view->getWin32Window());
 }
 
 void AppDelegate::enterBackground()

@@ -17,6 +17,8 @@ static const char* const kWallpaperShaders[kWallpaperCount] = {
     "Shaders/Mandelbrot.fsh",
 };
 
+static int32_t s_selectedIndex = -1;
+
 const char* wallpaperShaderPath(int32_t index)
 {
     return index >= 0 && index < kWallpaperCount ? kWallpaperShaders[index] : nullptr;
@@ -37,4 +39,10 @@ void selectWallpaper(int32_t index)
         return;
     scene->addChild(node);
     cocos2d::Director::getInstance()->replaceScene(scene);
+    s_selectedIndex = index;
+}
+
+int32_t selectedWallpaperIndex()
+{
+    return s_selectedIndex;
 }

@@ -9,6 +9,8 @@
 
 namespace cocos2d {
 
+int GLViewImpl::s_glfwUsers = 0;
+
 GLViewImpl* GLViewImpl::create(const std::string& viewName)
 {
     return create(viewName, false);
@@ -30,11 +32,33 @@ GLViewImpl* GLViewImpl::createWithRect(const std::string& viewName, const Rect& 
     return nullptr;
 }
 
-bool GLViewImpl::initWithRect(const std::string& viewName, const Rect& rect, bool resizable)
+GLViewImpl* GLViewImpl::createReplacement(const std::string& viewName, bool resizable, const GLViewImpl* previous,
+                                          bool* shared)
+{
+    const Rect rect{0.0f, 0.0f, 960.0f, 640.0f};
+    GLFWwindow* share = previous ? previous->_mainWindow : nullptr;
+    for (GLFWwindow* attempt : {share, static_cast<GLFWwindow*>(nullptr)}) {
+        auto* view = new (std::nothrow) GLViewImpl();
+        if (view && view->initWithRect(viewName, rect, resizable, attempt, false)) {
+            if (shared)
+                *shared = attempt != nullptr;
+            view->autorelease();
+            return view;
+        }
+        delete view;
+        if (!share)
+            break;
+    }
+    return nullptr;
+}
+
+bool GLViewImpl::initWithRect(const std::string& viewName, const Rect& rect, bool resizable, GLFWwindow* share,
+                              bool visible)
 {
     if (!glfwInit())
         return false;
     _glfwStarted = true;
+    ++s_glfwUsers;
 
     const GLContextAttrs& attrs = s_glContextAttrs;
     glfwDefaultWindowHints();
@@ -50,8 +74,9 @@ bool GLViewImpl::initWithRect(const std::string& viewName, const Rect& rect, boo
     // No profile asked for: a compatibility context, in which GLSL 1.10 texts without a version
     // line compile and vertex arrays need no vertex array object.
     glfwWindowHint(GLFW_CLIENT_API, GLFW_OPENGL_API);
+    glfwWindowHint(GLFW_VISIBLE, visible ? GLFW_TRUE : GLFW_FALSE);
 
-    _mainWindow = glfwCreateWindow(static_cast<int>(rect.width), static_cast<int>(rect.height), viewName.c_str(), nullptr, nullptr);
+    _mainWindow = glfwCreateWindow(static_cast<int>(rect.width), static_cast<int>(rect.height), viewName.c_str(), nullptr, share);
     if (!_mainWindow)
         return false;
 
@@ -82,7 +107,7 @@ GLViewImpl::~GLViewImpl()
 {
     if (_mainWindow)
         glfwDestroyWindow(_mainWindow);
-    if (_glfwStarted)
+    if (_glfwStarted && --s_glfwUsers == 0)
         glfwTerminate();
 }
 

@@ -20,6 +20,12 @@ public:
     static GLViewImpl* create(const std::string& viewName);
     static GLViewImpl* create(const std::string& viewName, bool resizable);
     static GLViewImpl* createWithRect(const std::string& viewName, const Rect& rect, bool resizable);
+    // A view to take over from previous, whose window is gone or going: the same 960 x 640 window,
+    // but hidden until the caller shows it. Its context shares GL objects with previous's where the
+    // driver allows (shared tells), so that what was built for previous stays valid and is freed
+    // in the right context. Null when no window can be had.
+    static GLViewImpl* createReplacement(const std::string& viewName, bool resizable, const GLViewImpl* previous,
+                                         bool* shared);
 
     ~GLViewImpl() override;
 
@@ -36,13 +42,18 @@ public:
 
 private:
     GLViewImpl() = default;
-    bool initWithRect(const std::string& viewName, const Rect& rect, bool resizable);
+    bool initWithRect(const std::string& viewName, const Rect& rect, bool resizable, GLFWwindow* share = nullptr,
+                      bool visible = true);
 
     static void onFramebufferSize(GLFWwindow* window, int width, int height);
     static void onWindowSize(GLFWwindow* window, int width, int height);
     static void onIconify(GLFWwindow* window, int iconified);
     static void onMouseButton(GLFWwindow* window, int button, int action, int mods);
     static void onCursorPos(GLFWwindow* window, double x, double y);
+
+    // GLFW is started by the first view and ended with the last, so that a view can be replaced
+    // while the old one is still held.
+    static int s_glfwUsers;
 
     GLFWwindow* _mainWindow = nullptr;
     bool _glfwStarted = false;
