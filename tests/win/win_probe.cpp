@@ -21,6 +21,7 @@
 //   shell taskbar       make it broadcast "TaskbarCreated" with the same windows
 //   wait-placed MS [NOT_HWND]  wait for a view (other than NOT_HWND) shown and
 //                       filling its host; print when (GetTickCount) and where
+//   wait-fit MS W H     wait for the view to be W x H and fill its parent
 //   newer-tree          where the view sits among the program manager's children
 
 #include <windows.h>
@@ -137,13 +138,19 @@ bool fillsParent(HWND view) {
     return GetWindowRect(view, &r) && GetWindowRect(GetAncestor(view, GA_PARENT), &p) && EqualRect(&r, &p);
 }
 
+// The view's own WS_VISIBLE: the fake shell's windows are never shown, so
+// IsWindowVisible of anything inside them is false.
+bool shownItself(HWND view) {
+    return (GetWindowLongPtrW(view, GWL_STYLE) & WS_VISIBLE) != 0;
+}
+
 // Waits for a view, other than the one given, that is shown in a host (of
 // either tree) and fills it.
 int waitPlaced(DWORD timeout, HWND notThis) {
     const DWORD start = now();
     for (;;) {
         HWND view = findView();
-        if (view && view != notThis && IsWindowVisible(view)) {
+        if (view && view != notThis && shownItself(view)) {
             const std::string kind = parentKind(view);
             if ((kind == "host" || kind == "progman") && fillsParent(view)) {
                 printf("placed_tick=%lu\nhwnd=%llu\nparent=%s\n", static_cast<unsigned long>(now()),
@@ -155,8 +162,27 @@ int waitPlaced(DWORD timeout, HWND notThis) {
         }
         if (now() - start > timeout) {
             printf("placed=0\nhwnd=%llu\n", handleValue(view));
-            if (view) printf("parent=%s\nvisible=%d\n", parentKind(view).c_str(), IsWindowVisible(view) ? 1 : 0);
+            if (view) printf("parent=%s\nshown=%d\n", parentKind(view).c_str(), shownItself(view) ? 1 : 0);
             return 1;
+        }
+        Sleep(2);
+    }
+}
+
+int waitFit(DWORD timeout, int width, int height) {
+    const DWORD start = now();
+    for (;;) {
+        HWND view = findView();
+        RECT r = {};
+        if (view && GetWindowRect(view, &r) && r.right - r.left == width && r.bottom - r.top == height &&
+            fillsParent(view)) {
+            printf("fit_tick=%lu\n", static_cast<unsigned long>(now()));
+            printRect("rect", view);
+            return 0;
+        }
+        if (now() - start > timeout) {
+            if (view) printRect("rect", view);
+            return puts("fit=0"), 1;
         }
         Sleep(2);
     }
@@ -320,6 +346,7 @@ int wmain(int argc, wchar_t** argv) {
         return waitPlaced(ms, notThis);
     }
     if (command == L"newer-tree") return newerTree();
+    if (command == L"wait-fit") return waitFit(ms, argc > 4 ? _wtoi(argv[3]) : 0, argc > 4 ? _wtoi(argv[4]) : 0);
     if (command == L"shell") return shellCommand(argc - 2, argv + 2);
     if (command == L"state") return state();
     if (command == L"tray-icons") return trayIcons();
