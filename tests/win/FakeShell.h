@@ -61,6 +61,7 @@ public:
     FakeShell(const FakeShell&) = delete;
     FakeShell& operator=(const FakeShell&) = delete;
 
+    const ShellLayout& layout() const { return layout_; }
     HWND progman() const { return progman_; }
     HWND iconView() const { return iconView_; }
     HWND childWorker() const { return childWorker_; }

@@ -145,6 +145,28 @@ TEST_F(Resources, ManifestAsksForTheInvokersLevel) {
         << manifest;
 }
 
+// Per-monitor v2 from the manifest, so that it holds before the first window;
+// each setting must sit in its own schema's namespace, or Windows ignores it.
+TEST_F(Resources, ManifestDeclaresPerMonitorDpiAwareness) {
+    const std::string manifest = resource(RT_MANIFEST, MAKEINTRESOURCEW(1));
+    ASSERT_FALSE(manifest.empty());
+    const char* const expected[] = {
+        "<dpiAwareness xmlns=\"http://schemas.microsoft.com/SMI/2016/WindowsSettings\">PerMonitorV2</dpiAwareness>",
+        // Windows 8.1 and 10 before 1607 read only this one.
+        "<dpiAware xmlns=\"http://schemas.microsoft.com/SMI/2005/WindowsSettings\">true/pm</dpiAware>",
+    };
+    const size_t settings = manifest.find("<application xmlns=\"urn:schemas-microsoft-com:asm.v3\">");
+    ASSERT_NE(settings, std::string::npos) << manifest;
+    const size_t windowsSettings = manifest.find("<windowsSettings>", settings);
+    const size_t settingsEnd = manifest.find("</windowsSettings>", settings);
+    ASSERT_NE(windowsSettings, std::string::npos) << manifest;
+    for (const char* element : expected) {
+        const size_t at = manifest.find(element);
+        EXPECT_NE(at, std::string::npos) << element;
+        EXPECT_TRUE(at > windowsSettings && at < settingsEnd) << element << " outside <windowsSettings>";
+    }
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
