@@ -20,6 +20,7 @@ RecoverySteps ShellRecovery::check(const ShellObservation& seen, Clock::time_poi
             return steps;
         _state = State::Lost;
         _lostSince = now;
+        _shellSeen = false;
         break;
     case State::TopLevel:
         // Nothing to watch but the view itself.
@@ -39,8 +40,14 @@ RecoverySteps ShellRecovery::check(const ShellObservation& seen, Clock::time_poi
         steps.addIcon = true;
     }
     if (seen.shellPresent) {
-        steps.embed = true;
-        steps.addIcon = true;  // the old shell took the icon along
+        if (!_shellSeen) {
+            _shellSeen = true;
+            _shellSeenSince = now;
+        }
+        if (now - _shellSeenSince >= kShellSettle) {
+            steps.embed = true;
+            steps.addIcon = true;  // the old shell took the icon along
+        }
     } else if (now - _lostSince >= _shellWait) {
         steps = RecoverySteps();
         steps.exit = true;
@@ -54,9 +61,9 @@ RecoverySteps ShellRecovery::taskbarCreated(const ShellObservation& seen, Clock:
     if (steps.exit)
         return steps;
     steps.addIcon = true;
-    // A shell that started after us, or one that restarted faster than we
-    // looked: try its host as well.
-    if (_state == State::TopLevel && seen.shellPresent)
+    // The shell is up: a lost view goes back at once. A top-level view tries
+    // too, for a shell that started after us.
+    if (_state != State::Embedded && seen.shellPresent)
         steps.embed = true;
     return steps;
 }

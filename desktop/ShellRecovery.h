@@ -43,10 +43,17 @@ public:
 
     bool lost() const { return _state == State::Lost; }
 
+    // A program manager that is back is searched at once when its taskbar
+    // says so, otherwise once it has stood this long: a shell in the middle of
+    // starting may not have made its icon view yet.
+    static constexpr std::chrono::milliseconds kShellSettle{1000};
+
 private:
     enum class State { TopLevel, Embedded, Lost };
 
     State _state = State::TopLevel;
     Clock::time_point _lostSince;
+    Clock::time_point _shellSeenSince;
+    bool _shellSeen = false;
     Clock::duration _shellWait;
 };

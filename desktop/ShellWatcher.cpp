@@ -64,6 +64,7 @@ void ShellWatcher::apply(const RecoverySteps& steps)
     }
     if (steps.rebuildView || _rebuildPending) {
         // The rest follows in viewRebuilt, once the new window exists.
+        _embedAfterRebuild = _embedAfterRebuild || steps.embed;
         if (!_rebuildPending) {
             _rebuildPending = true;
             _requestViewRebuild();
@@ -90,12 +91,15 @@ void ShellWatcher::placeAndShow()
 
 void ShellWatcher::viewRebuilt(HWND view)
 {
+    const bool embed = _embedAfterRebuild || !_recovery.lost();
     _rebuildPending = false;
+    _embedAfterRebuild = false;
     _embedder.replaceView(view);
     _embedder.hostWindow = nullptr;
     // While a lost view waits for its shell it stays hidden: shown top-level
-    // it would cover the user's windows.
-    if (findProgramManager() || !_recovery.lost())
+    // it would cover the user's windows. The next check or the shell's
+    // broadcast places it.
+    if (embed)
         placeAndShow();
     _embedder.readdTrayIcon();
 }

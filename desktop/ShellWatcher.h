@@ -47,4 +47,5 @@ private:
     HWND _window = nullptr;
     UINT _taskbarCreated = 0;
     bool _rebuildPending = false;
+    bool _embedAfterRebuild = false;  // the shell was ready while the new view was being made
 };

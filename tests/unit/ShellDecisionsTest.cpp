@@ -87,10 +87,19 @@ TEST_F(Recovery, RestartRebuildsThenEmbedsAndAddsTheIcon) {
     EXPECT_TRUE(recovery.lost());
     // The new view waits, hidden, for the shell.
     EXPECT_EQ(stepsOf(recovery.check(seen(true, false, false), at(500))), "none");
-    EXPECT_EQ(stepsOf(recovery.check(kShellBack, at(1500))), "embed icon ");
+    EXPECT_EQ(stepsOf(recovery.taskbarCreated(kShellBack, at(1500))), "embed icon ");
     recovery.placed(true);
     EXPECT_FALSE(recovery.lost());
     EXPECT_EQ(stepsOf(recovery.check(kAllWell, at(1750))), "none");
+}
+
+// A broadcast that never comes (or came before we looked): a program manager
+// that has stood for a second is searched anyway, not one still starting up.
+TEST_F(Recovery, ShellBackWithoutABroadcastIsSearchedOnceSettled) {
+    recovery.check(kShellGone, at(0));
+    EXPECT_EQ(stepsOf(recovery.check(kShellBack, at(1000))), "none");
+    EXPECT_EQ(stepsOf(recovery.check(kShellBack, at(1999))), "none");
+    EXPECT_EQ(stepsOf(recovery.check(kShellBack, at(2000))), "embed icon ");
 }
 
 TEST_F(Recovery, ManyRestartsInARow) {
@@ -125,7 +134,7 @@ TEST_F(Recovery, NoShellWithinTheWaitEnds) {
 
 TEST_F(Recovery, ShellBackWithoutAKnownLayoutLeavesTheViewTopLevel) {
     recovery.check(kShellGone, at(0));
-    EXPECT_EQ(stepsOf(recovery.check(kShellBack, at(1000))), "embed icon ");
+    EXPECT_EQ(stepsOf(recovery.taskbarCreated(kShellBack, at(1000))), "embed icon ");
     recovery.placed(false);
     EXPECT_FALSE(recovery.lost());
     // Top-level now, as at a start without a host: no more searching, no exit.

@@ -49,7 +49,8 @@ const HostCase kHostCases[] = {
 };
 
 // The top-level "WorkerW" windows in the order FindWindowExA lists them.
-std::vector<HWND> workersInEnumerationOrder() {
+std::vector<HWND> workersInEnumerationOrder()
+{
     std::vector<HWND> order;
     for (HWND w = FindWindowExA(nullptr, nullptr, "WorkerW", nullptr); w;
          w = FindWindowExA(nullptr, w, "WorkerW", nullptr)) {
@@ -63,7 +64,8 @@ protected:
     void TearDown() override { removeTrayHook(); }
 };
 
-TEST_P(HostSearch, ParentsTheViewAndAsksTheShell) {
+TEST_P(HostSearch, ParentsTheViewAndAsksTheShell)
+{
     const HostCase& c = GetParam();
     ASSERT_EQ(FindWindowExA(nullptr, nullptr, "WorkerW", nullptr), nullptr) << "a WorkerW is left from elsewhere";
     ShellThread shellThread(c.layout);

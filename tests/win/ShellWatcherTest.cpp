@@ -22,7 +22,8 @@ bool shownItself(HWND w) { return (GetWindowLongPtrW(w, GWL_STYLE) & WS_VISIBLE)
 
 HWND parentOf(HWND w) { return GetAncestor(w, GA_PARENT); }
 
-bool fillsParent(HWND w) {
+bool fillsParent(HWND w)
+{
     RECT r = {}, p = {};
     return GetWindowRect(w, &r) && GetWindowRect(parentOf(w), &p) && EqualRect(&r, &p);
 }
@@ -34,13 +35,15 @@ struct LayoutCase {
 
 void PrintTo(const LayoutCase& c, std::ostream* os) { *os << c.name; }
 
-ShellLayout olderTree() {
+ShellLayout olderTree()
+{
     ShellLayout l;
     l.workersAtStart = {WorkerKind::Host};
     return l;
 }
 
-ShellLayout newerTree() {
+ShellLayout newerTree()
+{
     ShellLayout l;
     l.newerTree = true;
     return l;
@@ -48,7 +51,8 @@ ShellLayout newerTree() {
 
 class Watcher : public ::testing::Test {
 protected:
-    void start(const ShellLayout& layout, std::chrono::milliseconds shellWait = 30000ms) {
+    void start(const ShellLayout& layout, std::chrono::milliseconds shellWait = 30000ms)
+    {
         shell = std::make_unique<ShellThread>(layout);
         view = std::make_unique<TestView>();
         embedder = std::make_unique<DesktopEmbedder>(view->window());
@@ -58,7 +62,8 @@ protected:
         watcher = std::make_unique<ShellWatcher>(*embedder, [this] { ++rebuildRequests; }, shellWait);
     }
 
-    void TearDown() override {
+    void TearDown() override
+    {
         if (embedder) embedder->removeTrayIcon();
         watcher.reset();
         removeTrayHook();
@@ -71,7 +76,8 @@ protected:
     // Pumps this thread's messages, as the engine's event polling does, until
     // done() holds or the time is up; a quit message ends the pumping too.
     template <typename Done>
-    bool pumpUntil(Done done, DWORD timeoutMs = 5000) {
+    bool pumpUntil(Done done, DWORD timeoutMs = 5000)
+    {
         const DWORD start = GetTickCount();
         while (!done()) {
             MSG msg;
@@ -89,7 +95,8 @@ protected:
     }
 
     // The engine's side of a rebuild: a new hidden view window, handed back.
-    HWND rebuild() {
+    HWND rebuild()
+    {
         views.push_back(std::make_unique<TestView>());
         HWND w = views.back()->window();
         ShowWindow(w, SW_HIDE);
@@ -108,7 +115,8 @@ protected:
 
 class WatcherRestart : public Watcher, public ::testing::WithParamInterface<LayoutCase> {};
 
-TEST_P(WatcherRestart, ViewMadeAgainAndBackBehindTheIconsEveryTime) {
+TEST_P(WatcherRestart, ViewMadeAgainAndBackBehindTheIconsEveryTime)
+{
     start(GetParam().layout);
     HWND current = view->window();
     for (int round = 1; round <= 3; ++round) {
@@ -136,7 +144,8 @@ INSTANTIATE_TEST_SUITE_P(Trees, WatcherRestart,
                          ::testing::Values(LayoutCase{"Older", olderTree()}, LayoutCase{"Newer", newerTree()}),
                          [](const ::testing::TestParamInfo<LayoutCase>& info) { return std::string(info.param.name); });
 
-TEST_F(Watcher, TaskbarWithTheSameShellKeepsTheViewAndItsIcon) {
+TEST_F(Watcher, TaskbarWithTheSameShellKeepsTheViewAndItsIcon)
+{
     start(olderTree());
     const HWND host = embedder->hostWindow;
     shell->command(kShellTaskbarOnly);
@@ -149,7 +158,8 @@ TEST_F(Watcher, TaskbarWithTheSameShellKeepsTheViewAndItsIcon) {
     EXPECT_EQ(wineTrayIconCount(), 1);
 }
 
-TEST_F(Watcher, ResizedHostIsFittedWithinASecond) {
+TEST_F(Watcher, ResizedHostIsFittedWithinASecond)
+{
     start(olderTree());
     shell->command(kShellResize, 1280, 720);
     const DWORD sent = GetTickCount();
@@ -164,7 +174,8 @@ TEST_F(Watcher, ResizedHostIsFittedWithinASecond) {
     EXPECT_EQ(rebuildRequests, 0);
 }
 
-TEST_F(Watcher, NoShellWithinTheWaitQuitsWithZero) {
+TEST_F(Watcher, NoShellWithinTheWaitQuitsWithZero)
+{
     start(olderTree(), 500ms);
     shell->command(kShellRestart, 0, 1);  // gone for good
     ASSERT_TRUE(pumpUntil([&] { return rebuildRequests == 1; }));

@@ -37,7 +37,8 @@ namespace {
 
 // The view: top-level, or a child of a WorkerW once it is embedded (FindWindow
 // sees only top-level windows).
-HWND findView() {
+HWND findView()
+{
     if (HWND view = FindWindowW(nullptr, L"Wallpaper")) return view;
     if (HWND progman = FindWindowA("progman", "Program Manager")) {
         if (HWND view = FindWindowExW(progman, nullptr, nullptr, L"Wallpaper")) return view;
@@ -49,11 +50,13 @@ HWND findView() {
     return nullptr;
 }
 
-DWORD now() {
+DWORD now()
+{
     return GetTickCount();
 }
 
-std::wstring className(HWND w) {
+std::wstring className(HWND w)
+{
     wchar_t name[128] = {};
     GetClassNameW(w, name, 128);
     return name;
@@ -61,7 +64,8 @@ std::wstring className(HWND w) {
 
 // Where the view's parent stands among the program manager's WorkerW windows,
 // in the order FindWindowEx lists them: "index/count", or "-" when it is none.
-std::string hostRank(HWND view) {
+std::string hostRank(HWND view)
+{
     HWND parent = GetAncestor(view, GA_PARENT);
     HWND progman = FindWindowA("progman", "Program Manager");
     int index = -1, count = 0;
@@ -74,7 +78,8 @@ std::string hostRank(HWND view) {
     return index < 0 ? "-" : std::to_string(index) + "/" + std::to_string(count);
 }
 
-void printRect(const char* key, HWND w) {
+void printRect(const char* key, HWND w)
+{
     RECT r = {};
     GetWindowRect(w, &r);
     printf("%s=%ld,%ld,%ld,%ld\n", key, r.left, r.top, r.right, r.bottom);
@@ -83,7 +88,8 @@ void printRect(const char* key, HWND w) {
 // "desktop" for a top-level view; "host" for a WorkerW owned by the program
 // manager; "progman" for the program manager itself (the newer tree);
 // otherwise the parent's class.
-std::string parentKind(HWND view) {
+std::string parentKind(HWND view)
+{
     HWND parent = GetAncestor(view, GA_PARENT);
     if (parent == GetDesktopWindow()) return "desktop";
     if (parent == FindWindowA("progman", "Program Manager")) return "progman";
@@ -96,7 +102,8 @@ std::string parentKind(HWND view) {
 // Follows the view from its creation: its parent when first seen, its state
 // when it is first inside the host (with expectHost) or at once (without),
 // and then its maximize.
-int watchStart(DWORD timeout, const std::string& expectedParent) {
+int watchStart(DWORD timeout, const std::string& expectedParent)
+{
     const bool expectHost = !expectedParent.empty();
     const DWORD start = now();
     HWND view = nullptr;
@@ -129,24 +136,28 @@ int watchStart(DWORD timeout, const std::string& expectedParent) {
     return 0;
 }
 
-unsigned long long handleValue(HWND w) {
+unsigned long long handleValue(HWND w)
+{
     return static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(w));
 }
 
-bool fillsParent(HWND view) {
+bool fillsParent(HWND view)
+{
     RECT r = {}, p = {};
     return GetWindowRect(view, &r) && GetWindowRect(GetAncestor(view, GA_PARENT), &p) && EqualRect(&r, &p);
 }
 
 // The view's own WS_VISIBLE: the fake shell's windows are never shown, so
 // IsWindowVisible of anything inside them is false.
-bool shownItself(HWND view) {
+bool shownItself(HWND view)
+{
     return (GetWindowLongPtrW(view, GWL_STYLE) & WS_VISIBLE) != 0;
 }
 
 // Waits for a view, other than the one given, that is shown in a host (of
 // either tree) and fills it.
-int waitPlaced(DWORD timeout, HWND notThis) {
+int waitPlaced(DWORD timeout, HWND notThis)
+{
     const DWORD start = now();
     for (;;) {
         HWND view = findView();
@@ -169,7 +180,8 @@ int waitPlaced(DWORD timeout, HWND notThis) {
     }
 }
 
-int waitFit(DWORD timeout, int width, int height) {
+int waitFit(DWORD timeout, int width, int height)
+{
     const DWORD start = now();
     for (;;) {
         HWND view = findView();
@@ -190,7 +202,8 @@ int waitFit(DWORD timeout, int width, int height) {
 
 // The newer tree: the view right below the icon view, above the shell's
 // WorkerW child, layered, and filling the program manager's client area.
-int newerTree() {
+int newerTree()
+{
     HWND progman = FindWindowA("progman", "Program Manager");
     HWND view = findView();
     if (!progman || !view) return puts("view=none"), 1;
@@ -210,7 +223,8 @@ int newerTree() {
 
 // Drives fake_shell.exe through thread messages to its program manager's
 // thread, or to its other window's while the program manager is gone.
-int shellCommand(int count, wchar_t** args) {
+int shellCommand(int count, wchar_t** args)
+{
     HWND shell = FindWindowA("progman", "Program Manager");
     if (!shell) shell = FindWindowW(L"NimboTestOtherOwner", nullptr);
     if (!shell || count < 1) return puts("shell=none"), 1;
@@ -227,7 +241,8 @@ int shellCommand(int count, wchar_t** args) {
     return posted ? 0 : 1;
 }
 
-int state() {
+int state()
+{
     HWND view = findView();
     if (!view) return puts("view=none"), 1;
     DWORD pid = 0;
@@ -240,11 +255,13 @@ int state() {
     return 0;
 }
 
-HWND wineTray() {
+HWND wineTray()
+{
     return FindWindowW(L"__winex11_standalone_tray", nullptr);
 }
 
-int trayIcons() {
+int trayIcons()
+{
     HWND tray = wineTray();
     int count = 0;
     if (tray && IsWindowVisible(tray)) {
@@ -257,7 +274,8 @@ int trayIcons() {
     return 0;
 }
 
-int views() {
+int views()
+{
     int count = 0;
     DWORD pid = 0;
     for (HWND w = FindWindowExW(nullptr, nullptr, nullptr, L"Wallpaper"); w;
@@ -269,7 +287,8 @@ int views() {
     return 0;
 }
 
-int maxViews(DWORD span) {
+int maxViews(DWORD span)
+{
     const DWORD start = now();
     int most = 0;
     while (now() - start < span) {
@@ -285,7 +304,8 @@ int maxViews(DWORD span) {
     return 0;
 }
 
-int menuOpen(DWORD timeout) {
+int menuOpen(DWORD timeout)
+{
     const DWORD start = now();
     HWND menu;
     while (!(menu = findOpenMenuWindow())) {
@@ -297,7 +317,8 @@ int menuOpen(DWORD timeout) {
     return 0;
 }
 
-int menuClosed(DWORD timeout) {
+int menuClosed(DWORD timeout)
+{
     const DWORD start = now();
     while (findOpenMenuWindow()) {
         if (now() - start > timeout) return puts("menu=1"), 1;
@@ -307,7 +328,8 @@ int menuClosed(DWORD timeout) {
     return 0;
 }
 
-int menuKeys(int count, wchar_t** keys) {
+int menuKeys(int count, wchar_t** keys)
+{
     for (int i = 0; i < count; ++i) {
         const std::wstring k = keys[i];
         const UINT vk = k == L"DOWN" ? VK_DOWN : k == L"UP" ? VK_UP : k == L"RIGHT" ? VK_RIGHT
@@ -318,7 +340,8 @@ int menuKeys(int count, wchar_t** keys) {
     return 0;
 }
 
-int waitGone(DWORD timeout) {
+int waitGone(DWORD timeout)
+{
     const DWORD start = now();
     while (findView()) {
         if (now() - start > timeout) return puts("view=1"), 1;
@@ -332,7 +355,8 @@ int waitGone(DWORD timeout) {
 
 }  // namespace
 
-int wmain(int argc, wchar_t** argv) {
+int wmain(int argc, wchar_t** argv)
+{
     if (argc < 2) return fputs("usage: win_probe COMMAND [ARGS]\n", stderr), 2;
     const std::wstring command = argv[1];
     const DWORD ms = argc > 2 ? static_cast<DWORD>(_wtoi(argv[2])) : 10000;
