@@ -192,6 +192,8 @@ bool FakeShell::handleCommand(const MSG& msg)
 {
     switch (msg.message) {
     case kShellRestart:
+        if (msg.lParam == 2)
+            layout_ = ShellLayout();  // a program manager, and never a worker
         restart(static_cast<DWORD>(msg.wParam), msg.lParam != 1);
         return true;
     case kShellResize:

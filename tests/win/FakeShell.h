@@ -41,7 +41,8 @@ struct ShellMessage {
 // Thread messages that drive the shell from another process (PostThreadMessage
 // to the program manager's thread).
 enum ShellCommand : UINT {
-    kShellRestart = WM_APP + 1,      // wParam: ms without a shell; lParam 1: never come back
+    kShellRestart = WM_APP + 1,      // wParam: ms without a shell; lParam 1: never come back,
+                                     // 2: come back as a shell without any worker
     kShellResize = WM_APP + 2,       // wParam: width, lParam: height
     kShellTaskbarOnly = WM_APP + 3,  // "TaskbarCreated" with the same shell, as after a DPI change
 };

@@ -480,6 +480,40 @@ shell_restarts() {
     expect_eq "exit code after the exit item" "$?" 0
 }
 
+# The shell comes back without a place for the view: the view made again
+# (hidden while the shell was away) is shown top-level, as at a start without
+# a host, and draws the running wallpaper, moving; its tray menu works.
+rebuilt_view_top_level() {
+    start_shell exists || return
+    start_game
+    wait_for_view host || return
+    shell_cmd restart-bare 500
+    for _ in $(seq 100); do
+        probe state >/dev/null
+        [ "$(get parent)" = desktop ] && [ "$(get visible)" = 1 ] && [ "$(get zoomed)" = 1 ] && break
+        sleep 0.1
+    done
+    probe state
+    expect_eq "parent of the view made again" "$(get parent)" desktop
+    expect_eq "shown" "$(get visible)" 1
+    expect_eq "rectangle" "$(get rect)" "$(get parent_rect)"
+    sleep 1
+    screenshot "$work/first.pnm"
+    sleep 1
+    screenshot "$work/second.pnm"
+    pnmtopng "$work/second.pnm" >"$work/wallpaper.png"
+    out="$(picture_stats "$work/first.pnm" "$work/second.pnm")"
+    echo "   $out" | tr '\n' ' '; echo
+    expect_ge "colours on screen" "$(get colours)" 100
+    expect_ge "per mille of pixels changed in a second" "$(get changed_permille)" 10
+    probe tray-icons
+    expect_eq "tray icons" "$(get tray_icons)" 1
+    open_tray_menu_over_view || return
+    probe menu-keys UP RETURN
+    wait_game
+    expect_eq "exit code after the exit item" "$?" 0
+}
+
 # A new desktop size (WM_DISPLAYCHANGE, the host resized): the view fits its
 # host again within a second, and is the same view, still maximized.
 display_change() {
@@ -566,6 +600,7 @@ case "$scenario" in
     display_change) display_change ;;
     repaint_after_exit) repaint_after_exit ;;
     no_shell_returns) no_shell_returns ;;
+    rebuilt_view_top_level) rebuilt_view_top_level ;;
     packaged) packaged ;;
     *) echo "unknown scenario $scenario" >&2; exit 2 ;;
 esac

@@ -16,6 +16,7 @@
 //   wait-gone MS        wait for the view to go; then print the tray icons
 //   close-shell         end fake_shell.exe
 //   shell restart MS    make fake_shell.exe restart, absent for MS
+//   shell restart-bare MS  the same, coming back without any WorkerW
 //   shell vanish        make it destroy its windows and not come back
 //   shell resize W H    make it resize its windows and send WM_DISPLAYCHANGE
 //   shell taskbar       make it broadcast "TaskbarCreated" with the same windows
@@ -233,6 +234,7 @@ int shellCommand(int count, wchar_t** args)
     const auto arg = [&](int i) { return i < count ? _wtoi(args[i]) : 0; };
     BOOL posted = FALSE;
     if (what == L"restart") posted = PostThreadMessageW(thread, WM_APP + 1, arg(1), 0);
+    else if (what == L"restart-bare") posted = PostThreadMessageW(thread, WM_APP + 1, arg(1), 2);
     else if (what == L"vanish") posted = PostThreadMessageW(thread, WM_APP + 1, 0, 1);
     else if (what == L"resize") posted = PostThreadMessageW(thread, WM_APP + 2, arg(1), arg(2));
     else if (what == L"taskbar") posted = PostThreadMessageW(thread, WM_APP + 3, 0, 0);
