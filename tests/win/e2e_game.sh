@@ -436,24 +436,25 @@ newer_tree() {
     close_game
 }
 
-# Restarts in a row (RESTARTS, default 2): each time the shell destroys its
+# Restarts in a row (RESTARTS, default 2), in either tree: each time the shell destroys its
 # windows (the view goes with them), is absent for a second, comes back and
 # broadcasts "TaskbarCreated"; the view is back in the new host, shown and
 # filling it, within 3 s of the broadcast, with one tray icon. Then a
 # broadcast with the same shell (a DPI change) keeps the view, and a real
 # click on the tray icon opens the menu, whose exit ends the game with 0.
 shell_restarts() {
+    local mode=$1 parent=$2
     local restarts=${RESTARTS:-2} round view broadcast placed ms times=""
-    start_shell exists || return
+    start_shell "$mode" || return
     start_game
-    wait_for_view host || return
+    wait_for_view "$parent" || return
     probe state
     view="$(get hwnd)"
     for round in $(seq "$restarts"); do
         shell_cmd restart 1000
         probe wait-placed 8000 "$view" || { fail "restart $round: the view is not back behind the icons"; return; }
         placed="$(get placed_tick)"
-        expect_eq "restart $round: parent" "$(get parent)" host
+        expect_eq "restart $round: parent" "$(get parent)" "$parent"
         expect_eq "restart $round: rectangle" "$(get rect)" "$(get parent_rect)"
         view="$(get hwnd)"
         broadcast="$(last_broadcast)"
@@ -470,7 +471,7 @@ shell_restarts() {
     sleep 1
     probe state
     expect_eq "view after a broadcast with the same shell" "$(get hwnd)" "$view"
-    expect_eq "parent after a broadcast with the same shell" "$(get parent)" host
+    expect_eq "parent after a broadcast with the same shell" "$(get parent)" "$parent"
     probe tray-icons
     expect_eq "tray icons after a broadcast with the same shell" "$(get tray_icons)" 1
 
@@ -596,7 +597,8 @@ case "$scenario" in
     posted_quit) ended_by post-quit ;;
     restart_after_kill) restart_after_kill ;;
     newer_tree) newer_tree ;;
-    shell_restarts) shell_restarts ;;
+    shell_restarts) shell_restarts exists host ;;
+    shell_restarts_newer_tree) shell_restarts newer progman ;;
     display_change) display_change ;;
     repaint_after_exit) repaint_after_exit ;;
     no_shell_returns) no_shell_returns ;;
