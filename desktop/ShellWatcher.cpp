@@ -81,7 +81,8 @@ void ShellWatcher::placeAndShow()
 {
     _recovery.placed(_embedder.placeBehindIcons());
     HWND view = _embedder.viewWindow;
-    if (!IsWindowVisible(view) || !IsZoomed(view)) {
+    // The view's own flag: IsWindowVisible also answers for its ancestors.
+    if (!(GetWindowLongPtrW(view, GWL_STYLE) & WS_VISIBLE) || !IsZoomed(view)) {
         // A view made again fills its place at once; only the first start
         // waits a second for its maximize.
         ShowWindow(view, SW_MAXIMIZE);
