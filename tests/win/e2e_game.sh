@@ -544,9 +544,33 @@ wallpaper_value() {
     WINEDEBUG=-all timeout 60 wine reg query 'HKCU\Control Panel\Desktop' /v Wallpaper 2>/dev/null |
         tr -d '\r' | sed -n 's/^ *Wallpaper *REG_SZ *//p'
 }
+set_wallpaper_value() {
+    WINEDEBUG=-all timeout 60 wine reg add 'HKCU\Control Panel\Desktop' /v Wallpaper /t REG_SZ /d "$1" /f \
+        >/dev/null 2>&1 || fail "could not set the wallpaper value"
+}
+# A 2 x 2 bitmap of 24 bits per pixel.
+write_bitmap() {
+    python3 - "$1" <<'EOF'
+import struct, sys
+rows = b"".join(b"\x20\x80\xc0" * 2 + b"\0\0" for _ in range(2))
+header = struct.pack("<2sIHHI", b"BM", 54 + len(rows), 0, 0, 54)
+info = struct.pack("<IiiHHIIiiII", 40, 2, 2, 1, 24, 0, len(rows), 2835, 2835, 0, 0)
+open(sys.argv[1], "wb").write(header + info + rows)
+EOF
+}
 repaint_after_exit() {
+    local original
+    original="$(wallpaper_value)"
+    repaint_with_own_wallpaper
+    set_wallpaper_value "$original"  # the prefix is shared by every test
+}
+repaint_with_own_wallpaper() {
     local before after
+    # A wallpaper of the user's own, so that a changed or emptied value shows.
+    write_bitmap "$work/own-wallpaper.bmp"
+    set_wallpaper_value "$(winpath "$work/own-wallpaper.bmp")"
     before="$(wallpaper_value)"
+    expect_eq "the user's wallpaper before the start" "$before" "$(winpath "$work/own-wallpaper.bmp")"
     start_shell exists || return
     start_game
     wait_for_view host || return
