@@ -10,9 +10,9 @@
 #include "shadertool/OffscreenView.h"
 #include "shadertool/Png.h"
 #include "shadertool/ShaderBuild.h"
-#include "shadertool/Stage.h"
 #include "shadertool/Watch.h"
 #include "wallpaper/ShaderNode.h"
+#include "wallpaper/Stage.h"
 
 namespace shadertool {
 
