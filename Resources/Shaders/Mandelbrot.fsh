@@ -1,4 +1,7 @@
 // Mandelbrot set: smooth escape-time colouring, slow dives into a few regions and back out.
+// The camera goes round its four dives ten times and the colours thirteen in the period, so the
+// picture repeats every 2 h 20 min.
+// @period 8400
 #ifdef GL_ES
 precision highp float;
 #endif
@@ -11,7 +14,8 @@ uniform vec2 center;
 #define MAX_PAIRS 64
 
 // One dive (in and back out) lasts DIVE seconds; four targets make the camera period 4*DIVE.
-const float DIVE = 210.0;
+const float PERIOD = 8400.0;
+const float DIVE = PERIOD / 40.0;
 const float FULL_VIEW = 2.75;           // height of the short side at the widest view
 const vec2 HOME = vec2(-0.76, 0.0);
 
@@ -163,7 +167,7 @@ void main()
     col = mix(inside, vec3(0.13, 0.09, 0.27), rim);
     vec3 glow = vec3(1.0, 0.90, 0.72);
     if (!bounded) {
-        float cyc = fract(iTime * (1.0 / 660.0));
+        float cyc = fract(iTime * (13.0 / PERIOD));
         // bands widen with the escape count, close enough to a log for the eye
         float sn = sqrt(max(nu, 1.0));
         col = palette(0.6 * sn - cyc);
