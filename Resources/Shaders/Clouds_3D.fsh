@@ -254,6 +254,9 @@ void main()
         col = col * trans + cloud;
     }
 
+    // A soft shoulder instead of a hard clip: sunlit cloud keeps its modelling up to white.
+    vec3 over = max(col - 0.78, 0.0);
+    col -= over - over / (1.0 + over * 4.5);
     // Half a level of dither against banding in the long gradients of the sky.
     col += (fract(dot(gl_FragCoord.xy, vec2(0.7548777, 0.5698403))) - 0.5) * (1.0 / 255.0);
     gl_FragColor = vec4(clamp(col, 0.0, 1.0), 1.0);
