@@ -374,6 +374,41 @@ restart_after_kill() {
     close_game
 }
 
+# The download as users get it: unpacked into a folder whose path has spaces
+# and Chinese characters, the game draws a moving wallpaper from there and
+# exits with 0 from the tray menu.
+packaged() {
+    local zip="${NIMBO_PACKAGE_ZIP:-}"
+    [ -f "$zip" ] || { fail "no package at NIMBO_PACKAGE_ZIP='$zip'"; return; }
+    local listing
+    listing="$(python3 -m zipfile -l "$zip" | awk 'NR > 1 { print $1 }' | sort | tr '\n' ' ')"
+    # game.exe, the read-me and a copy of the repository's Resources/.
+    local want
+    want="$( (printf '%s\n' NimboWallpaper/ NimboWallpaper/game.exe NimboWallpaper/README.txt
+        cd "$repo" && find Resources -type d -printf 'NimboWallpaper/%p/\n' -o -type f -printf 'NimboWallpaper/%p\n') |
+        sort | tr '\n' ' ')"
+    expect_eq "files in the package" "$listing" "$want"
+    local dir="$work/我的 壁纸 (Nimbo Wallpaper)"
+    mkdir -p "$dir"
+    python3 -m zipfile -e "$zip" "$dir" || { fail "could not unpack $zip"; return; }
+    game="$dir/NimboWallpaper/game.exe"
+    start_game "$dir/NimboWallpaper"
+    wait_for_view || return
+    sleep 1
+    screenshot "$work/first.pnm"
+    sleep 1
+    screenshot "$work/second.pnm"
+    pnmtopng "$work/second.pnm" >"$work/wallpaper.png"
+    out="$(picture_stats "$work/first.pnm" "$work/second.pnm")"
+    echo "   $out" | tr '\n' ' '; echo
+    expect_ge "colours on screen" "$(get colours)" 100
+    expect_ge "per mille of pixels changed in a second" "$(get changed_permille)" 10
+    open_tray_menu_over_view || return
+    probe menu-keys UP RETURN  # Up from nothing wraps to the last item, "&退出"
+    wait_game
+    expect_eq "exit code after the exit item" "$?" 0
+}
+
 require_no_game
 case "$scenario" in
     embedded) embedded exists 0 ;;
@@ -390,6 +425,7 @@ case "$scenario" in
     close_message) ended_by close-view ;;
     posted_quit) ended_by post-quit ;;
     restart_after_kill) restart_after_kill ;;
+    packaged) packaged ;;
     *) echo "unknown scenario $scenario" >&2; exit 2 ;;
 esac
 
