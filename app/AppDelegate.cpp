@@ -6,12 +6,11 @@
 #include "base/Scheduler.h"
 #include "desktop/DesktopEmbedder.h"
 #include "platform/GLViewImpl.h"
+#include "wallpaper/Stage.h"
 #include "wallpaper/WallpaperCatalogue.h"
 
 using namespace cocos2d;
 
-// The scene is laid out in 480 x 320 points; the width follows the desktop's aspect ratio.
-static const Size kDesignSize(480.0f, 320.0f);
 static const int32_t kStartWallpaper = 4;  // monochrome bubbles
 
 AppDelegate::~AppDelegate()
@@ -29,17 +28,16 @@ void AppDelegate::setContextAttributes()
 bool AppDelegate::launch()
 {
     Director* director = Director::getInstance();
-    if (!director->getOpenGLView()) {
-        GLViewImpl* view = GLViewImpl::create("Wallpaper", false);
-        if (!view)
+    GLView* staged = director->getOpenGLView();
+    if (!staged) {
+        staged = GLViewImpl::create("Wallpaper", false);
+        if (!staged)
             return false;  // no window or no usable OpenGL: nothing to draw the wallpaper with
-        view->setDesignResolutionSize(kDesignSize.width, kDesignSize.height, ResolutionPolicy::FIXED_HEIGHT);
-        director->setOpenGLView(view);
     }
-    auto* view = static_cast<GLViewImpl*>(director->getOpenGLView());
-
-    director->setDisplayStats(false);
-    director->setAnimationInterval(1.0f / 60.0f);
+    // 480 x 320 points at fixed height (the width follows the desktop's aspect ratio), the view
+    // to the Director, statistics off, 1/60 s.
+    Stage::setUp(staged);
+    auto* view = static_cast<GLViewImpl*>(staged);
 
     selectWallpaper(kStartWallpaper);
 

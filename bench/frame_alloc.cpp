@@ -24,14 +24,16 @@
 extern "C" Display* glfwGetX11Display(void);
 
 #include "2d/Scene.h"
-#include "BareGL.h"
 #include "AllocationCounter.h"
+#include "BareGL.h"
 #include "BenchSupport.h"
 #include "base/Director.h"
 #include "platform/Application.h"
 #include "platform/FileUtils.h"
+#include "platform/FramePacing.h"
 #include "platform/GLViewImpl.h"
 #include "wallpaper/ShaderNode.h"
+#include "wallpaper/Stage.h"
 #include "wallpaper/WallpaperCatalogue.h"
 
 using namespace cocos2d;
@@ -153,9 +155,7 @@ public:
         _view = GLViewImpl::create("Wallpaper", false);
         if (!_view)
             return false;
-        _view->setDesignResolutionSize(480.0f, 320.0f, ResolutionPolicy::FIXED_HEIGHT);
-        director->setOpenGLView(_view);
-        director->setAnimationInterval(1.0f / 60.0f);
+        Stage::setUp(_view);
         if (_wallpaper >= 0) {
             selectWallpaper(_wallpaper);
         } else {

@@ -7,8 +7,8 @@
 // Each round runs the engine loop and the bare loop one after the other, alternating which goes
 // first, and each is measured over S seconds after W seconds of warm-up. --loop runs one of the
 // two alone, for profiling either under strace or perf (no ratio is printed then). --bare-polls
-// makes the bare loop poll events N times a frame (the engine's Director polls once in its frame
-// and the run loop once more after it), to see what that second poll costs.
+// makes the bare loop poll events N times a frame (the engine polls once, in the Director's frame),
+// to see what each further poll would cost.
 
 #include <algorithm>
 #include <cstdio>
@@ -26,8 +26,10 @@
 #include "base/Scheduler.h"
 #include "platform/Application.h"
 #include "platform/FileUtils.h"
+#include "platform/FramePacing.h"
 #include "platform/GLViewImpl.h"
 #include "wallpaper/ShaderNode.h"
+#include "wallpaper/Stage.h"
 
 using namespace cocos2d;
 using Clock = std::chrono::steady_clock;
@@ -87,10 +89,7 @@ public:
         GLViewImpl* view = GLViewImpl::create("Wallpaper", false);
         if (!view)
             return false;
-        view->setDesignResolutionSize(480.0f, 320.0f, ResolutionPolicy::FIXED_HEIGHT);
-        director->setOpenGLView(view);
-        director->setDisplayStats(false);
-        director->setAnimationInterval(1.0f / 60.0f);
+        Stage::setUp(view);
 
         Scene* scene = Scene::create();
         if (_withShader)

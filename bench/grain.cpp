@@ -21,7 +21,7 @@
 #include "shadertool/OffscreenView.h"
 #include "shadertool/Render.h"
 #include "shadertool/ShaderBuild.h"
-#include "shadertool/Stage.h"
+#include "wallpaper/Stage.h"
 #include "wallpaper/WallpaperCatalogue.h"
 
 namespace {
@@ -130,7 +130,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "grain: %s\n", error.c_str());
         return 1;
     }
-    shadertool::Stage stage(view);
+    Stage stage(view);
     int failed = 0;
     bool allBuilt = true;
     for (const std::string& path : files) {

@@ -24,8 +24,10 @@
 #include "base/Director.h"
 #include "base/Scheduler.h"
 #include "platform/Application.h"
+#include "platform/FramePacing.h"
 #include "platform/GLViewImpl.h"
 #include "wallpaper/ShaderNode.h"
+#include "wallpaper/Stage.h"
 
 using namespace cocos2d;
 
@@ -45,9 +47,7 @@ public:
         view = GLViewImpl::create("Wallpaper", false);
         if (!view)
             return false;
-        view->setDesignResolutionSize(480.0f, 320.0f, ResolutionPolicy::FIXED_HEIGHT);
-        director->setOpenGLView(view);
-        director->setAnimationInterval(1.0f / 60.0f);
+        Stage::setUp(view);
         Scene* scene = Scene::create();
         scene->addChild(ShaderNode::fromShaderFiles("", "Bench/Uniforms.fsh"));
         director->runWithScene(scene);

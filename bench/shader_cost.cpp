@@ -20,7 +20,7 @@
 #include "shadertool/Cost.h"
 #include "shadertool/OffscreenView.h"
 #include "shadertool/ShaderBuild.h"
-#include "shadertool/Stage.h"
+#include "wallpaper/Stage.h"
 #include "wallpaper/WallpaperCatalogue.h"
 
 namespace {
@@ -93,7 +93,7 @@ int main(int argc, char** argv)
         }
         std::printf("size %dx%d through the %s, medians of %d frames each\n", size[0], size[1], view->backendName(),
                     frames);
-        shadertool::Stage stage(view);
+        Stage stage(view);
         for (int index = 0; index < kWallpaperCount; ++index) {
             const std::string relative = wallpaperShaderPath(index);
             const std::string name = nameOf(relative);

@@ -24,6 +24,7 @@
 #include "renderer/backend/Buffer.h"
 #include "renderer/backend/ProgramGL.h"
 #include "wallpaper/ShaderNode.h"
+#include "wallpaper/Stage.h"
 #include "wallpaper/WallpaperCatalogue.h"
 
 using namespace cocos2d;
@@ -112,10 +113,8 @@ int main(int argc, char** argv)
         std::printf("error: no view (no display or GL?)\n");
         return 1;
     }
-    view->setDesignResolutionSize(480.0f, 320.0f, ResolutionPolicy::FIXED_HEIGHT);
+    Stage::setUp(view);
     Director* director = Director::getInstance();
-    director->setOpenGLView(view);
-    director->setAnimationInterval(1.0f / 60.0f);
 
     Snapshot early{}, late{};
     const auto start = std::chrono::steady_clock::now();

@@ -26,6 +26,7 @@
 #include "renderer/backend/ProgramGL.h"
 #include "renderer/backend/ProgramState.h"
 #include "wallpaper/ShaderNode.h"
+#include "wallpaper/Stage.h"
 #include "wallpaper/WallpaperCatalogue.h"
 
 using namespace cocos2d;
@@ -41,10 +42,8 @@ int childEngine(int index)
     GLViewImpl* view = GLViewImpl::create("Wallpaper", false);
     if (!view)
         return 1;
-    view->setDesignResolutionSize(480.0f, 320.0f, ResolutionPolicy::FIXED_HEIGHT);
+    Stage::setUp(view);
     Director* director = Director::getInstance();
-    director->setOpenGLView(view);
-    director->setAnimationInterval(1.0f / 60.0f);
     Scene* scene = Scene::create();
     scene->addChild(ShaderNode::fromShaderFiles("", "Bench/Solid.fsh"));
     director->runWithScene(scene);

@@ -11,11 +11,16 @@ namespace {
 
 HMENU buildTrayMenu() {
     HMENU top = CreatePopupMenu();
-    for (const TrayMenuGroup& group : kTrayMenuGroups) {
-        HMENU sub = CreateMenu();
-        AppendMenuW(top, MF_POPUP, reinterpret_cast<UINT_PTR>(sub), group.label);
-        for (size_t i = 0; i < group.itemCount; ++i)
-            AppendMenuW(sub, MF_STRING, group.items[i].commandId, group.items[i].label);
+    HMENU sub = nullptr;
+    const Wallpaper* previous = nullptr;
+    for (const Wallpaper& wallpaper : kWallpapers) {
+        // A group's rows are side by side: a new group opens its submenu.
+        if (!previous || wallpaper.group != previous->group) {
+            sub = CreateMenu();
+            AppendMenuW(top, MF_POPUP, reinterpret_cast<UINT_PTR>(sub), menuLabel(wallpaper.group));
+        }
+        AppendMenuW(sub, MF_STRING, wallpaper.commandId, wallpaper.label);
+        previous = &wallpaper;
     }
     AppendMenuW(top, MF_SEPARATOR, 0, nullptr);
     AppendMenuW(top, MF_STRING, kTrayExitCommand, kTrayExitLabel);
@@ -43,8 +48,8 @@ void runMenuCommand(HWND window) {
     const UINT id = LOWORD(msg.wParam);
     if (id == kTrayExitCommand) {
         exitWallpaper();
-    } else if (const TrayMenuItem* item = findTrayMenuItem(id)) {
-        selectWallpaper(item->wallpaperIndex);
+    } else if (const Wallpaper* item = findTrayMenuItem(id)) {
+        selectWallpaper(item->index);
     }
 }
 

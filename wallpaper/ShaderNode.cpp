@@ -52,8 +52,6 @@ ShaderNode::ShaderNode()
     touches->setSwallowTouches(true);
     touches->onTouchBegan = [this](Touch* touch, Event* event) { return trackTouchStart(touch, event); };
     touches->onTouchMoved = [this](Touch* touch, Event* event) { trackTouchMove(touch, event); };
-    touches->onTouchEnded = [this](Touch* touch, Event* event) { trackTouchEnd(touch, event); };
-    touches->onTouchCancelled = [this](Touch* touch, Event* event) { trackTouchCancel(touch, event); };
     _eventDispatcher->addEventListenerWithSceneGraphPriority(touches, this);
 }
 
@@ -62,10 +60,8 @@ ShaderNode::~ShaderNode()
     --s_liveNodes;
 }
 
-bool ShaderNode::setUpFromFiles(const std::string& vertexPathIn, const std::string& fragmentPathIn)
+void ShaderNode::setUpFromFiles(const std::string& vertexPath, const std::string& fragmentPath)
 {
-    vertexPath = vertexPathIn;
-    fragmentPath = fragmentPathIn;
     buildProgram(vertexPath, fragmentPath);
     setAnchorPoint(Vec2(0.5f, 0.5f));
 
@@ -76,9 +72,7 @@ bool ShaderNode::setUpFromFiles(const std::string& vertexPathIn, const std::stri
         layout->setLayout(2 * sizeof(float));
     }
     quadCommand.createVertexBuffer(2 * sizeof(float), 6, backend::BufferUsage::STATIC);
-    quadCommand.setDrawType(CustomCommand::DrawType::ARRAY);
     fitToView();
-    return true;
 }
 
 static std::string readSource(const std::string& path)
@@ -89,10 +83,10 @@ static std::string readSource(const std::string& path)
     return std::string(text.c_str());
 }
 
-void ShaderNode::buildProgram(const std::string& vertexPathIn, const std::string& fragmentPathIn)
+void ShaderNode::buildProgram(const std::string& vertexPath, const std::string& fragmentPath)
 {
-    const std::string fragmentSource = readSource(fragmentPathIn);
-    const std::string vertexSource = vertexPathIn.empty() ? std::string(positionVert) : readSource(vertexPathIn);
+    const std::string fragmentSource = readSource(fragmentPath);
+    const std::string vertexSource = vertexPath.empty() ? std::string(positionVert) : readSource(vertexPath);
     loopPeriod = findLoopPeriod(fragmentSource).seconds;
 
     backend::Program* program = backend::Device::getInstance()->newProgram(vertexSource, fragmentSource);
@@ -146,10 +140,8 @@ void ShaderNode::fitToView()
     writeUniform(SCREEN_SIZE, &frame, 2 * sizeof(float));
 }
 
-void ShaderNode::draw(Renderer* renderer, const Mat4& transform, uint32_t flags)
+void ShaderNode::draw(Renderer* renderer, const Mat4& transform, uint32_t)
 {
-    quadCommand.init(_globalZOrder, transform, flags);
-
     const Mat4 projection = Director::getInstance()->getProjectionMatrix();
     const Mat4 mvp = projection * transform;
     writeUniform(MVP_MATRIX, mvp.m, sizeof mvp.m);
@@ -162,8 +154,6 @@ void ShaderNode::draw(Renderer* renderer, const Mat4& transform, uint32_t flags)
     writeUniform(COS_TIME, cosTime, sizeof cosTime);
 
     renderer->addCommand(&quadCommand);
-    renderer->addDrawnBatches(1);
-    renderer->addDrawnVertices(6);
 }
 
 void ShaderNode::update(float delta)
@@ -197,12 +187,4 @@ void ShaderNode::trackTouchMove(Touch* touch, Event*)
 {
     const Vec2 point = convertToNodeSpace(touch->getLocation());
     writeUniform(MOUSE, &point, 2 * sizeof(float));
-}
-
-void ShaderNode::trackTouchEnd(Touch*, Event*)
-{
-}
-
-void ShaderNode::trackTouchCancel(Touch*, Event*)
-{
 }

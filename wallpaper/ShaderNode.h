@@ -33,12 +33,11 @@ public:
     void draw(cocos2d::Renderer* renderer, const cocos2d::Mat4& transform, uint32_t flags) override;
     void update(float delta) override;
     void setProgramState(cocos2d::backend::ProgramState* programState) override;
+    // A press and a drag move iMouse; the release and a cancel leave it where it was.
     virtual bool trackTouchStart(cocos2d::Touch* touch, cocos2d::Event* event);
     virtual void trackTouchMove(cocos2d::Touch* touch, cocos2d::Event* event);
-    virtual void trackTouchEnd(cocos2d::Touch* touch, cocos2d::Event* event);
-    virtual void trackTouchCancel(cocos2d::Touch* touch, cocos2d::Event* event);
 
-    bool setUpFromFiles(const std::string& vertexPath, const std::string& fragmentPath);
+    void setUpFromFiles(const std::string& vertexPath, const std::string& fragmentPath);
     void buildProgram(const std::string& vertexPath, const std::string& fragmentPath);
     void lookUpUniforms();
     // Fits the quad, the node and the size uniforms to the view's current sizes.
@@ -64,8 +63,6 @@ protected:
     // The clock as the shader sees it. It is rounded from clockSeconds rather than summed itself:
     // a float sum of 1/60 s steps drifts after hours and stops advancing at 2^19 s (six days).
     float elapsed = 0.0f;
-    std::string vertexPath;
-    std::string fragmentPath;
     cocos2d::CustomCommand quadCommand;
     cocos2d::backend::UniformLocation uniformSlots[SLOT_COUNT];
     double clockSeconds = 0.0;

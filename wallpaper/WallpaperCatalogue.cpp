@@ -4,22 +4,12 @@
 #include "base/Director.h"
 #include "wallpaper/ShaderNode.h"
 
-// Indexed by wallpaper index; the tray menu lists them in its own order.
-static const char* const kWallpaperShaders[kWallpaperCount] = {
-    "Shaders/Clouds_2D.fsh",
-    "Shaders/Clouds_3D.fsh",
-    "Shaders/Clouds_Max.fsh",
-    "Shaders/Clouds_Prtean.fsh",
-    "Shaders/Solid_Bubbles.fsh",
-    "Shaders/Colourful_Bubbles.fsh",
-    "Shaders/Julia_Traps.fsh",
-    "Shaders/Julia_Distance.fsh",
-    "Shaders/Mandelbrot.fsh",
-};
-
 const char* wallpaperShaderPath(int32_t index)
 {
-    return index >= 0 && index < kWallpaperCount ? kWallpaperShaders[index] : nullptr;
+    for (const Wallpaper& wallpaper : kWallpapers)
+        if (wallpaper.index == index)
+            return wallpaper.shaderPath;
+    return nullptr;
 }
 
 void selectWallpaper(int32_t index)

@@ -2,8 +2,7 @@
 
 #include <cstdint>
 
-// The compiled-in list of wallpapers, indexed by wallpaper index.
-constexpr int32_t kWallpaperCount = 9;
+#include "wallpaper/Wallpapers.h"
 
 // The fragment shader file of a wallpaper index, relative to the resource root; null outside 0..8.
 const char* wallpaperShaderPath(int32_t index);

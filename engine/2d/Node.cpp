@@ -1,12 +1,12 @@
 #include "2d/Node.h"
 
 #include <algorithm>
+#include <cassert>
 #include <new>
 
 #include "base/Director.h"
 #include "base/EventDispatcher.h"
 #include "base/Scheduler.h"
-#include "base/Touch.h"
 #include "renderer/backend/ProgramState.h"
 
 namespace cocos2d {
@@ -27,6 +27,8 @@ Node* Node::create()
 
 Node::Node()
 {
+    // After the Director's end, getInstance() would quietly make a second Director without a view.
+    assert(!Director::hasEnded() && "a node made after the Director ended");
     Director* director = Director::getInstance();
     _scheduler = director->getScheduler();
     _scheduler->retain();
@@ -126,18 +128,6 @@ void Node::removeChild(Node* child, bool cleanup)
     child->_parent = nullptr;
     _children.erase(it);
     child->release();
-}
-
-void Node::removeAllChildrenWithCleanup(bool cleanup)
-{
-    while (!_children.empty())
-        removeChild(_children.back(), cleanup);
-}
-
-void Node::removeFromParentAndCleanup(bool cleanup)
-{
-    if (_parent)
-        _parent->removeChild(this, cleanup);
 }
 
 void Node::onEnter()
@@ -275,16 +265,6 @@ Mat4 Node::getWorldToNodeTransform() const
 Vec2 Node::convertToNodeSpace(const Vec2& worldPoint) const
 {
     return getWorldToNodeTransform().transformPoint(worldPoint);
-}
-
-Vec2 Node::convertToWorldSpace(const Vec2& nodePoint) const
-{
-    return getNodeToWorldTransform().transformPoint(nodePoint);
-}
-
-Vec2 Node::convertTouchToNodeSpace(const Touch* touch) const
-{
-    return convertToNodeSpace(touch->getLocation());
 }
 
 void Node::setProgramState(backend::ProgramState* programState)

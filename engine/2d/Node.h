@@ -14,7 +14,6 @@ namespace cocos2d {
 class EventDispatcher;
 class Renderer;
 class Scheduler;
-class Touch;
 
 namespace backend {
 class ProgramState;
@@ -40,7 +39,6 @@ public:
 
     void setLocalZOrder(int z);
     int getLocalZOrder() const { return _localZOrder; }
-    float getGlobalZOrder() const { return _globalZOrder; }
     void setName(const std::string& name) { _name = name; }
     const std::string& getName() const { return _name; }
     void setVisible(bool visible) { _visible = visible; }
@@ -54,8 +52,6 @@ public:
     size_t getChildrenCount() const { return _children.size(); }
     Node* getParent() const { return _parent; }
     virtual void removeChild(Node* child, bool cleanup = true);
-    virtual void removeAllChildrenWithCleanup(bool cleanup);
-    void removeFromParentAndCleanup(bool cleanup);
 
     // Stage entry and exit walk the whole subtree: a node is running while it is in the running scene.
     virtual void onEnter();
@@ -81,8 +77,6 @@ public:
     Mat4 getNodeToWorldTransform() const;
     Mat4 getWorldToNodeTransform() const;
     Vec2 convertToNodeSpace(const Vec2& worldPoint) const;
-    Vec2 convertToWorldSpace(const Vec2& nodePoint) const;
-    Vec2 convertTouchToNodeSpace(const Touch* touch) const;
 
     // The node keeps one reference on its program state.
     virtual void setProgramState(backend::ProgramState* programState);
@@ -107,7 +101,6 @@ protected:
     Vec2 _anchorPointInPoints;
     Size _contentSize;
     int _localZOrder = 0;
-    float _globalZOrder = 0.0f;
     std::string _name;
     bool _visible = true;
     bool _running = false;

@@ -13,6 +13,7 @@
 namespace cocos2d {
 
 Director* Director::s_sharedDirector = nullptr;
+bool Director::s_ended = false;
 
 Director* Director::getInstance()
 {
@@ -23,6 +24,7 @@ Director* Director::getInstance()
 
 Director::Director()
 {
+    s_ended = false;
     _scheduler = new Scheduler();
     _eventDispatcher = new EventDispatcher();
     _renderer = new Renderer();
@@ -83,7 +85,7 @@ void Director::setViewport()
 void Director::setAnimationInterval(float interval)
 {
     _animationInterval = interval;
-    if (!_invalid) {
+    if (_animating) {
         stopAnimation();
         startAnimation();
     }
@@ -91,7 +93,7 @@ void Director::setAnimationInterval(float interval)
 
 void Director::stopAnimation()
 {
-    _invalid = true;
+    _animating = false;
 }
 
 void Director::startAnimation()
@@ -99,7 +101,7 @@ void Director::startAnimation()
     // The time spent stopped is not a frame: the next delta is 0.
     _nextDeltaTimeZero = true;
     _lastUpdate = Clock::now();
-    _invalid = false;
+    _animating = true;
     if (Application* app = Application::getInstance())
         app->setAnimationInterval(_animationInterval);
 }
@@ -121,9 +123,12 @@ void Director::mainLoop()
     if (_purgeDirectorInNextLoop) {
         _purgeDirectorInNextLoop = false;
         purgeDirector();
-    } else if (!_invalid) {
+    } else if (_animating) {
         drawScene();
         AutoreleasePool::getInstance()->clear();
+    } else if (_openGLView) {
+        // The frame's own poll is skipped with the frame; the restore must still get through.
+        _openGLView->pollEvents();
     }
 }
 
@@ -139,23 +144,10 @@ void Director::drawScene()
     if (_nextScene)
         setNextScene();
 
-    _renderer->resetStatistics();
     if (_runningScene)
         _runningScene->render(_renderer);
     else
         _renderer->render();
-
-    if (_displayStats) {
-        // Frame rate over the last half second; the figures stay readable through the getters
-        // (this engine has no text rendering to draw them with).
-        _statsAccumulator += _deltaTime;
-        ++_statsFrames;
-        if (_statsAccumulator >= 0.5f) {
-            _frameRate = static_cast<float>(_statsFrames) / _statsAccumulator;
-            _statsAccumulator = 0.0f;
-            _statsFrames = 0;
-        }
-    }
 
     if (_afterDraw)
         _afterDraw();
@@ -239,7 +231,10 @@ void Director::purgeDirector()
         _openGLView->end();
         safeRelease(_openGLView);
     }
-    release();  // the Director itself; getInstance() makes a new one if asked again
+    // Anything that still asks for the Director (a node made now, say) would get a new one with
+    // no view and draw nowhere; Node's constructor asserts on that in debug builds.
+    s_ended = true;
+    release();
 }
 
 } // namespace cocos2d

@@ -18,7 +18,7 @@ class Scheduler;
 
 // Drives frames: one frame computes the delta time, polls the view's events, ticks the Scheduler,
 // switches to a pending next scene, visits and draws the running scene, presents, and drains the
-// autorelease pool.
+// autorelease pool. There is one Director for the life of the engine: once ended, it is gone.
 class Director : public Ref {
 public:
     static Director* getInstance();
@@ -27,6 +27,7 @@ public:
     // Retains view; takes its design size as window size, sets up the projection and enables events.
     void setOpenGLView(GLView* view);
 
+    // This engine draws no statistics; the flag is kept for the program that switches it off.
     void setDisplayStats(bool displayStats) { _displayStats = displayStats; }
     bool isDisplayStats() const { return _displayStats; }
 
@@ -35,13 +36,16 @@ public:
     float getAnimationInterval() const { return _animationInterval; }
     void stopAnimation();
     void startAnimation();
-    bool isAnimating() const { return !_invalid; }
+    bool isAnimating() const { return _animating; }
 
-    // One run-loop iteration: a frame while animating; after end(), the Director's own end.
+    // One run-loop iteration: a frame while animating, only the view's events while stopped (so
+    // that a restore is heard); after end(), the Director's own end.
     void mainLoop();
     void drawScene();
-    // Ends the Director at the next mainLoop().
+    // Ends the Director at the next mainLoop(): it releases its scenes, its view and itself.
     void end() { _purgeDirectorInNextLoop = true; }
+    // True from that end until a new Director is asked for explicitly with getInstance().
+    static bool hasEnded() { return s_ended; }
 
     void runWithScene(Scene* scene);
     void replaceScene(Scene* scene);
@@ -59,7 +63,6 @@ public:
 
     float getDeltaTime() const { return _deltaTime; }
     unsigned int getTotalFrames() const { return _totalFrames; }
-    float getFrameRate() const { return _frameRate; }
 
     Renderer* getRenderer() const { return _renderer; }
     Scheduler* getScheduler() const { return _scheduler; }
@@ -82,6 +85,7 @@ private:
     void purgeDirector();
 
     static Director* s_sharedDirector;
+    static bool s_ended;
 
     GLView* _openGLView = nullptr;
     Renderer* _renderer = nullptr;
@@ -100,13 +104,10 @@ private:
 
     float _animationInterval = 1.0f / 60.0f;
     float _deltaTime = 0.0f;
-    float _frameRate = 0.0f;
-    float _statsAccumulator = 0.0f;
-    unsigned int _statsFrames = 0;
     unsigned int _totalFrames = 0;
     Clock::time_point _lastUpdate;
     bool _nextDeltaTimeZero = true;
-    bool _invalid = false;  // animation stopped; a new Director animates
+    bool _animating = true;
     bool _displayStats = false;
     bool _purgeDirectorInNextLoop = false;
 };

@@ -1,6 +1,7 @@
 #include "platform/Application.h"
 
 #include "base/Director.h"
+#include "platform/FramePacing.h"
 #include "platform/GLView.h"
 
 namespace cocos2d {
@@ -57,8 +58,9 @@ int Application::run()
             nextFrame += _animationInterval;
             if (nextFrame <= now)
                 nextFrame = now + _animationInterval;
+            // Polls the view's events too, drawing or not: once per iteration, so a close request,
+            // a restore or the tray menu is heard within one frame interval.
             director->mainLoop();
-            view->pollEvents();
         } else {
             platform::sleepUntil(nextFrame);
         }

@@ -1,6 +1,5 @@
 #include "platform/GLView.h"
 
-#include <algorithm>
 #include <cmath>
 
 #include "base/Director.h"
@@ -30,43 +29,25 @@ void GLView::setFrameSize(float width, float height)
     _screenSize = Size(width, height);
 }
 
-void GLView::setDesignResolutionSize(float width, float height, ResolutionPolicy policy)
+void GLView::setDesignResolutionSize(float width, float height, ResolutionPolicy)
 {
     if (width <= 0.0f || height <= 0.0f)
         return;
     _designResolutionSize = Size(width, height);
-    _resolutionPolicy = policy;
     updateDesignResolutionSize();
 }
 
 void GLView::updateDesignResolutionSize()
 {
     const float fw = _screenSize.width, fh = _screenSize.height;
-    float dw = _designResolutionSize.width, dh = _designResolutionSize.height;
+    float dw = _designResolutionSize.width;
+    const float dh = _designResolutionSize.height;
     if (fw <= 0.0f || fh <= 0.0f || dw <= 0.0f || dh <= 0.0f)
         return;
 
-    _scaleX = fw / dw;
-    _scaleY = fh / dh;
-    switch (_resolutionPolicy) {
-    case ResolutionPolicy::NO_BORDER:
-        _scaleX = _scaleY = std::max(_scaleX, _scaleY);
-        break;
-    case ResolutionPolicy::SHOW_ALL:
-        _scaleX = _scaleY = std::min(_scaleX, _scaleY);
-        break;
-    case ResolutionPolicy::FIXED_HEIGHT:
-        _scaleX = _scaleY;
-        dw = std::ceil(fw / _scaleX);
-        break;
-    case ResolutionPolicy::FIXED_WIDTH:
-        _scaleY = _scaleX;
-        dh = std::ceil(fh / _scaleY);
-        break;
-    case ResolutionPolicy::EXACT_FIT:
-    case ResolutionPolicy::UNKNOWN:
-        break;
-    }
+    // Fixed height: one scale for both axes from the heights; the width follows the frame.
+    _scaleX = _scaleY = fh / dh;
+    dw = std::ceil(fw / _scaleX);
     _designResolutionSize = Size(dw, dh);
 
     const float vpw = dw * _scaleX, vph = dh * _scaleY;
@@ -112,7 +93,7 @@ void GLView::handleTouchBegin(float x, float y)
     if (_touchActive)
         return;
     _touchActive = true;
-    _touch.setTouchInfo(0, frameToDesign(x, y));
+    _touch.setLocation(frameToDesign(x, y));
     dispatchTouch(EventTouch::EventCode::BEGAN);
 }
 
@@ -120,7 +101,7 @@ void GLView::handleTouchMove(float x, float y)
 {
     if (!_touchActive)
         return;
-    _touch.moveTo(frameToDesign(x, y));
+    _touch.setLocation(frameToDesign(x, y));
     dispatchTouch(EventTouch::EventCode::MOVED);
 }
 
@@ -129,7 +110,7 @@ void GLView::handleTouchEnd(float x, float y)
     if (!_touchActive)
         return;
     _touchActive = false;
-    _touch.moveTo(frameToDesign(x, y));
+    _touch.setLocation(frameToDesign(x, y));
     dispatchTouch(EventTouch::EventCode::ENDED);
 }
 

@@ -11,14 +11,10 @@
 
 namespace cocos2d {
 
-// How the design resolution is fitted to the frame.
+// How the design resolution is fitted to the frame. The wallpaper's policy is the only one this
+// engine has; it keeps the engine's number 3.
 enum class ResolutionPolicy {
-    EXACT_FIT,     // both axes stretched to the frame
-    NO_BORDER,     // uniform scale that fills the frame, cropping one axis
-    SHOW_ALL,      // uniform scale that shows everything, with borders
-    FIXED_HEIGHT,  // design height kept, design width follows the frame's aspect ratio
-    FIXED_WIDTH,   // design width kept, design height follows the frame's aspect ratio
-    UNKNOWN,
+    FIXED_HEIGHT = 3,  // design height kept, design width follows the frame's aspect ratio
 };
 
 // Framebuffer attributes for the view's window: red, green, blue, alpha, depth, stencil bits and
@@ -55,7 +51,6 @@ public:
 
     void setDesignResolutionSize(float width, float height, ResolutionPolicy policy);
     const Size& getDesignResolutionSize() const { return _designResolutionSize; }
-    ResolutionPolicy getResolutionPolicy() const { return _resolutionPolicy; }
 
     // Viewport in design points, turned into pixels with the policy's scale and offset.
     void setViewPortInPoints(float x, float y, float w, float h);
@@ -86,7 +81,6 @@ protected:
     Rect _viewPortRect;
     float _scaleX = 1.0f;
     float _scaleY = 1.0f;
-    ResolutionPolicy _resolutionPolicy = ResolutionPolicy::UNKNOWN;
 
 private:
     void dispatchTouch(EventTouch::EventCode code);

@@ -4,8 +4,6 @@
 
 namespace cocos2d {
 
-CustomCommand::CustomCommand() : RenderCommand(Type::CUSTOM_COMMAND) {}
-
 CustomCommand::~CustomCommand()
 {
     safeRelease(_vertexBuffer);

@@ -24,16 +24,6 @@ GLint componentsOf(backend::VertexFormat format)
     return 4;
 }
 
-GLenum primitiveOf(CustomCommand::PrimitiveType type)
-{
-    switch (type) {
-    case CustomCommand::PrimitiveType::TRIANGLE: return GL_TRIANGLES;
-    case CustomCommand::PrimitiveType::TRIANGLE_STRIP: return GL_TRIANGLE_STRIP;
-    case CustomCommand::PrimitiveType::LINE: return GL_LINES;
-    }
-    return GL_TRIANGLES;
-}
-
 } // namespace
 
 Renderer::Renderer()
@@ -58,7 +48,7 @@ void Renderer::init()
     _glReady = true;
 }
 
-void Renderer::addCommand(RenderCommand* command)
+void Renderer::addCommand(CustomCommand* command)
 {
     if (command)
         _queue.push_back(command);
@@ -77,10 +67,8 @@ void Renderer::render()
     }
 
     bool drewAnything = false;
-    for (RenderCommand* command : _queue) {
-        if (command->getType() == RenderCommand::Type::CUSTOM_COMMAND)
-            drewAnything = drawCustomCommand(static_cast<CustomCommand*>(command)) || drewAnything;
-    }
+    for (CustomCommand* command : _queue)
+        drewAnything = drawCustomCommand(command) || drewAnything;
     // A full-screen quad covers every pixel, so clearing is paid only when it did not come:
     // otherwise the view would show whatever the back buffer held.
     if (!drewAnything)
@@ -111,7 +99,7 @@ bool Renderer::drawCustomCommand(CustomCommand* command)
                                 attribute.needToBeNormallized ? GL_TRUE : GL_FALSE, stride,
                                 reinterpret_cast<const void*>(attribute.offset));
     }
-    gl::DrawArrays(primitiveOf(command->getPrimitiveType()), 0, static_cast<GLsizei>(command->getVertexDrawCount()));
+    gl::DrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(command->getVertexDrawCount()));
     for (const auto& attribute : layout->getAttributes())
         gl::DisableVertexAttribArray(attribute.index);
     return true;

@@ -100,9 +100,7 @@ protected:
         CustomCommand command;
         command.createVertexBuffer(2 * sizeof(float), 6, BufferUsage::STATIC);
         command.updateVertexBuffer(quad, sizeof quad);
-        command.setDrawType(CustomCommand::DrawType::ARRAY);
         command.setProgramState(state);
-        command.init(0, Mat4::IDENTITY, 0);
         renderer.addCommand(&command);
         renderer.render();
         EXPECT_EQ(renderer.queuedCommandCount(), 0u);

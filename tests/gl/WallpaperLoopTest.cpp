@@ -7,6 +7,7 @@
 #include "platform/FileUtils.h"
 #include "wallpaper/LoopPeriod.h"
 #include "wallpaper/ShaderNode.h"
+#include "wallpaper/Stage.h"
 #include "wallpaper/WallpaperCatalogue.h"
 
 using namespace cocos2d;
@@ -36,7 +37,7 @@ protected:
     std::vector<unsigned char> pictureAt(const std::string& relativePath, double seconds)
     {
         ShaderNode* node = show(relativePath);
-        advance(node, seconds);
+        Stage::advance(node, seconds);
         return drawn();
     }
 
@@ -48,16 +49,6 @@ protected:
         director->replaceScene(scene);
         drawn();
         return node;
-    }
-
-    // As the scheduler would, in float steps that the node's double clock adds up exactly.
-    static void advance(ShaderNode* node, double seconds)
-    {
-        while (seconds > 0.0) {
-            const float step = static_cast<float>(seconds);
-            node->update(step);
-            seconds -= static_cast<double>(step);
-        }
     }
 
     // One frame whose clock does not move by itself.
@@ -150,7 +141,7 @@ TEST_P(WallpaperLoop, StillMovesFromFrameToFrameAfterThirtyDays)
     const std::string path = wallpaperShaderPath(GetParam());
     const double thirtyDays = 30.0 * 24 * 3600 + 777.25;
     ShaderNode* node = show(path);
-    advance(node, thirtyDays);
+    Stage::advance(node, thirtyDays);
     const float before = node->getElapsed();
     const std::vector<unsigned char> first = drawn();
     node->update(1.0f / 60.0f);

@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdlib>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -18,9 +19,10 @@
 #include "platform/FileUtils.h"
 #include "platform/GLViewImpl.h"
 #include "renderer/backend/GL.h"
+#include "wallpaper/Stage.h"
 
-// The program's own view set-up, under the test's X server: a 960 x 640 undecorated "Wallpaper"
-// window at a 480 x 320 fixed-height design resolution. Each GL test runs in a process of its own.
+// The program's own view and stage, under the test's X server: a 960 x 640 undecorated "Wallpaper"
+// window at the wallpaper's design resolution. Each GL test runs in a process of its own.
 class WallpaperViewTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -33,23 +35,16 @@ protected:
         // Kept to the end of the process: the view's destruction would call glfwTerminate, which
         // unloads Mesa, whose remaining blocks LeakSanitizer would then report as our leaks.
         view->retain();
-        view->setDesignResolutionSize(480.0f, 320.0f, cocos2d::ResolutionPolicy::FIXED_HEIGHT);
-        director = cocos2d::Director::getInstance();
-        director->setOpenGLView(view);
-        director->setAnimationInterval(1.0f / 60.0f);
-        director->setAfterDrawCallback([this] { captureBackBuffer(); });
+        stage = std::make_unique<Stage>(view);
+        director = stage->director();
+        stage->setAfterDraw([this] { captureBackBuffer(); });
     }
 
-    void TearDown() override
-    {
-        if (!director)
-            return;
-        director->setAfterDrawCallback(nullptr);
-        director->end();
-        director->mainLoop();
-    }
+    // The stage ends the Director.
+    void TearDown() override { stage.reset(); }
 
-    // One Director frame; the picture it drew lands in `pixels` (RGBA, bottom row first).
+    // One Director frame with the real frame delta (Stage::frame would zero it); the picture it
+    // drew lands in `pixels` (RGBA, bottom row first).
     void frame() { director->mainLoop(); }
 
     // Resizes the window and waits for the view to take the new frame size.
@@ -100,6 +95,7 @@ protected:
     }
 
     cocos2d::GLViewImpl* view = nullptr;
+    std::unique_ptr<Stage> stage;
     cocos2d::Director* director = nullptr;
     std::vector<unsigned char> pixels;
     int captured[2] = {0, 0};

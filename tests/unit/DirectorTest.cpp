@@ -176,6 +176,22 @@ TEST_F(DirectorTest, EndingGivesTheRunningSceneItsExitAndReleasesItAndTheView)
     view->release();
 }
 
+TEST(DirectorEnd, ANodeMadeAfterTheEndStopsADebugBuild)
+{
+#ifdef NDEBUG
+    GTEST_SKIP() << "the check is an assert";
+#else
+    installStubView();
+    resetDirector();
+    EXPECT_DEATH(Node::create(), "a node made after the Director ended");
+    // Asking for the Director on purpose starts a fresh one, and nodes may follow.
+    Director::getInstance();
+    EXPECT_FALSE(Director::hasEnded());
+    EXPECT_NE(Node::create(), nullptr);
+    AutoreleasePool::getInstance()->clear();
+#endif
+}
+
 TEST(AutoreleasePool, DrainingReleasesEachObjectOnceAndKeepsRetainedOnes)
 {
     struct Counted : Ref {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -19,9 +20,12 @@ public:
         if (!launchSucceeds)
             return false;
         view = installStubView();
-        Director::getInstance()->setAnimationInterval(1.0f / 60.0f);
+        view->closeCheckLimit = closeCheckLimit;
         view->onPoll = [this] {
-            if (++polls == framesToRun * 2)  // the frame polls once and the loop once more
+            ++polls;
+            if (onPoll)
+                onPoll(polls);
+            if (polls == framesToRun)
                 view->shouldClose = true;
         };
         return true;
@@ -32,7 +36,9 @@ public:
 
     bool launchSucceeds = true;
     int framesToRun = 30;
+    int closeCheckLimit = 0;
     int polls = 0;
+    std::function<void(int)> onPoll;
     StubView* view = nullptr;
     std::vector<std::string> calls;
 };
@@ -56,6 +62,24 @@ TEST(RunLoop, RunsFramesUntilTheViewClosesThenEndsTheDirectorAndReturnsZero)
     // Sleeping between frames, not spinning: a handful of checks per frame at most.
     EXPECT_LE(app.view->closeChecks, app.framesToRun * 4);
     EXPECT_EQ(Application::getInstance(), &app);
+}
+
+TEST(RunLoop, AStoppedAnimationStillPollsOnceAnIterationSoTheRestoreGetsThrough)
+{
+    // Polls 1-5 come in drawn frames, the fifth minimises; 6-15 come while stopped, the 15th
+    // restores; 16-25 are drawn frames again.
+    LoopApp app;
+    app.framesToRun = 25;
+    app.closeCheckLimit = 25 * 8;  // a loop that stopped polling would never hear the close
+    app.onPoll = [&app](int poll) {
+        if (poll == 5)
+            Director::getInstance()->stopAnimation();
+        if (poll == 15)
+            Director::getInstance()->startAnimation();
+    };
+    EXPECT_EQ(app.run(), 0);
+    EXPECT_EQ(app.polls, 25);
+    EXPECT_EQ(app.view->swaps, 15) << "the minimising frame is drawn, the ten stopped iterations are not";
 }
 
 TEST(RunLoop, TheFrameIntervalComesFromTheDirector)

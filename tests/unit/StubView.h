@@ -4,6 +4,7 @@
 
 #include "base/Director.h"
 #include "platform/GLView.h"
+#include "wallpaper/Stage.h"
 
 // A view without a window or GL: engine logic runs against it with no display.
 class StubView : public cocos2d::GLView {
@@ -22,7 +23,7 @@ public:
     bool windowShouldClose() override
     {
         ++closeChecks;
-        return shouldClose || ended;
+        return shouldClose || ended || (closeCheckLimit > 0 && closeChecks > closeCheckLimit);
     }
     void pollEvents() override
     {
@@ -36,15 +37,15 @@ public:
     int swaps = 0;
     int polls = 0;
     int closeChecks = 0;
+    int closeCheckLimit = 0;  // above this many checks the view closes by itself; 0: never
     std::function<void()> onPoll;
 };
 
-// A Director with a 960 x 640 stub view at 480 x 320 fixed height, as the program sets it up.
+// A Director with a 960 x 640 stub view on the wallpaper's stage, as the program sets it up.
 inline StubView* installStubView(float frameWidth = 960.0f, float frameHeight = 640.0f)
 {
     StubView* view = StubView::create(frameWidth, frameHeight);
-    view->setDesignResolutionSize(480.0f, 320.0f, cocos2d::ResolutionPolicy::FIXED_HEIGHT);
-    cocos2d::Director::getInstance()->setOpenGLView(view);
+    Stage::setUp(view);
     return view;
 }
 

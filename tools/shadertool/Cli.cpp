@@ -11,9 +11,9 @@
 #include "shadertool/Png.h"
 #include "shadertool/Render.h"
 #include "shadertool/ShaderBuild.h"
-#include "shadertool/Stage.h"
 #include "shadertool/Watch.h"
 #include "wallpaper/ShaderNode.h"
+#include "wallpaper/Stage.h"
 
 namespace shadertool {
 

@@ -10,8 +10,8 @@
 
 #include "2d/Scene.h"
 #include "renderer/backend/GL.h"
-#include "shadertool/Stage.h"
 #include "wallpaper/ShaderNode.h"
+#include "wallpaper/Stage.h"
 
 namespace shadertool {
 

@@ -4,9 +4,9 @@
 
 #include "shadertool/ShaderBuild.h"
 
-namespace shadertool {
-
 class Stage;
+
+namespace shadertool {
 
 // Frame times of a shader and of a solid-colour shader drawn side by side on one stage, in
 // alternating blocks, each frame ended by glFinish.

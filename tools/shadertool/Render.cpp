@@ -1,7 +1,7 @@
 #include "shadertool/Render.h"
 
 #include "shadertool/OffscreenView.h"
-#include "shadertool/Stage.h"
+#include "wallpaper/Stage.h"
 
 namespace shadertool {
 

@@ -5,11 +5,11 @@
 #include "math/Vec2.h"
 
 class ShaderNode;
+class Stage;
 
 namespace shadertool {
 
 class OffscreenView;
-class Stage;
 
 // One frame of node as the wallpaper shows it `seconds` after it was chosen, optionally after a
 // click at a point in design units: the node enters the stage, its clock is advanced as the

@@ -13,9 +13,9 @@
 #include "renderer/backend/GL.h"
 #include "shadertool/Png.h"
 #include "shadertool/ShaderBuild.h"
-#include "shadertool/Stage.h"
 #include "shadertool/ToolGL.h"
 #include "wallpaper/ShaderNode.h"
+#include "wallpaper/Stage.h"
 
 namespace shadertool {
 

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <functional>
-#include <vector>
 
 #include "math/Vec2.h"
 
@@ -13,16 +12,24 @@ class GLView;
 class Scene;
 }
 
-namespace shadertool {
-
-// The wallpaper's own set-up around a view: the 480 x 320 fixed-height design resolution on the
-// Director, one ShaderNode per scene, frames through Director::mainLoop. The clock is the
-// stage's: every frame is drawn with a zero frame delta, and time moves only by advance().
+// The wallpaper's stage: the one place that says how the Director is set up around a view, for
+// the program and for everything that draws a wallpaper as the program does (the shader tool,
+// the tests and the benchmarks).
+//
+// A Stage object also drives frames by hand, for the tool and the tests: one ShaderNode per
+// scene, frames through Director::mainLoop, and a clock of its own (every frame is drawn with a
+// zero frame delta; time moves only by advance()).
 class Stage {
 public:
     static constexpr float kDesignWidth = 480.0f;
     static constexpr float kDesignHeight = 320.0f;
+    static constexpr float kAnimationInterval = 1.0f / 60.0f;
 
+    // The stage rule, in the program's order: the 480 x 320 fixed-height design resolution on
+    // view, the view handed to the Director, no statistics, at most 60 frames a second.
+    static void setUp(cocos2d::GLView* view);
+
+    // Sets up the stage around view.
     explicit Stage(cocos2d::GLView* view);
     // Ends the Director, which releases the scenes and the view.
     ~Stage();
@@ -50,5 +57,3 @@ private:
     cocos2d::GLView* _view;
     cocos2d::Director* _director;
 };
-
-} // namespace shadertool

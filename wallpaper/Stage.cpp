@@ -1,17 +1,22 @@
-#include "shadertool/Stage.h"
+#include "wallpaper/Stage.h"
 
 #include "2d/Scene.h"
 #include "base/Director.h"
 #include "platform/GLView.h"
 #include "wallpaper/ShaderNode.h"
 
-namespace shadertool {
+void Stage::setUp(cocos2d::GLView* view)
+{
+    cocos2d::Director* director = cocos2d::Director::getInstance();
+    view->setDesignResolutionSize(kDesignWidth, kDesignHeight, cocos2d::ResolutionPolicy::FIXED_HEIGHT);
+    director->setOpenGLView(view);
+    director->setDisplayStats(false);
+    director->setAnimationInterval(kAnimationInterval);
+}
 
 Stage::Stage(cocos2d::GLView* view) : _view(view), _director(cocos2d::Director::getInstance())
 {
-    _view->setDesignResolutionSize(kDesignWidth, kDesignHeight, cocos2d::ResolutionPolicy::FIXED_HEIGHT);
-    _director->setOpenGLView(_view);
-    _director->setAnimationInterval(1.0f / 60.0f);
+    setUp(view);
 }
 
 Stage::~Stage()
@@ -65,5 +70,3 @@ void Stage::setAfterDraw(std::function<void()> callback)
 {
     _director->setAfterDrawCallback(std::move(callback));
 }
-
-} // namespace shadertool
