@@ -4,6 +4,8 @@
 #include "base/Director.h"
 #include "wallpaper/ShaderNode.h"
 
+static int32_t s_selectedIndex = -1;
+
 const char* wallpaperShaderPath(int32_t index)
 {
     for (const Wallpaper& wallpaper : kWallpapers)
@@ -27,4 +29,10 @@ void selectWallpaper(int32_t index)
         return;
     scene->addChild(node);
     cocos2d::Director::getInstance()->replaceScene(scene);
+    s_selectedIndex = index;
+}
+
+int32_t selectedWallpaperIndex()
+{
+    return s_selectedIndex;
 }
