@@ -1,12 +1,17 @@
 #include "app/AppDelegate.h"
 
+#include <windows.h>
+
 #include <GLFW/glfw3.h>
 
+#include "2d/Scene.h"
+#include "app/ShellWait.h"
 #include "base/Director.h"
 #include "base/Scheduler.h"
 #include "desktop/CoverageWatcher.h"
 #include "desktop/DesktopEmbedder.h"
 #include "desktop/MonitorViews.h"
+#include "desktop/ShellWatcher.h"
 #include "platform/GLViewImpl.h"
 #include "wallpaper/SurfaceSet.h"
 #include "wallpaper/Stage.h"
@@ -15,6 +20,10 @@
 using namespace cocos2d;
 
 static const int32_t kStartWallpaper = 4;  // monochrome bubbles
+
+// Keeps the view behind the icons across shell restarts and display changes; never freed, like
+// desktopEmbedder.
+static ShellWatcher* shellWatcher = nullptr;
 
 // Where the wallpaper is drawn, and who says whether anyone can see it. Kept to the end.
 static SurfaceSet* surfaces = nullptr;
@@ -73,6 +82,17 @@ bool AppDelegate::launch()
 
     desktopEmbedder = new DesktopEmbedder(view->getWin32Window());
     desktopEmbedder->addTrayIcon();
+
+    // The watcher hears of a lost view inside the event polling, where no window may be made; the
+    // rebuild waits for the next Scheduler tick, between polls.
+    shellWatcher = new ShellWatcher(
+        *desktopEmbedder,
+        [this] {
+            Director::getInstance()->getScheduler()->schedule([this](float) { rebuildView(); }, this, 0.0f, 0, 0.0f,
+                                                              false, "RebuildView");
+        },
+        kShellReturnWait);
+
     coverageWatcher = new CoverageWatcher([](const std::vector<coverage::ScreenRect>& monitors,
                                              const std::vector<bool>& hidden) {
         monitorViews->applyCoverage(monitors, hidden);
@@ -82,6 +102,39 @@ bool AppDelegate::launch()
             monitorViews->layOut();
     });
     return true;
+}
+
+void AppDelegate::rebuildView()
+{
+    Director* director = Director::getInstance();
+    auto* lost = static_cast<GLViewImpl*>(director->getOpenGLView());
+    bool shared = false;
+    GLViewImpl* view = GLViewImpl::createReplacement("Wallpaper", false, lost, &shared);
+    if (!view) {
+        // Never on without a view window: end as the exit command does.
+        PostQuitMessage(0);
+        return;
+    }
+    if (!shared) {
+        // The running wallpaper's GL names belong to the lost context, and the same numbers mean
+        // the new wallpaper's objects in the new one: its scene is kept, never freed, rather than
+        // let it delete them.
+        if (Scene* running = director->getRunningScene())
+            running->retain();
+    }
+    // The first maximize may still be waiting, holding the lost view.
+    director->getScheduler()->unschedule("Maximize", this);
+
+    Stage::setUp(view);
+    selectWallpaper(selectedWallpaperIndex() >= 0 ? selectedWallpaperIndex() : kStartWallpaper);
+    shellWatcher->viewRebuilt(view->getWin32Window());
+
+    // The other monitors' views went with the shell's host: they are made again in the new one.
+    surfaces->clear();
+    surfaces->add(view);
+    monitorViews->restart(view);
+    if (coverageWatcher)
+        coverageWatcher->evaluate();
 }
 
 void AppDelegate::enterBackground()

@@ -1,6 +1,7 @@
 #include <windows.h>
 
 #include "app/AppDelegate.h"
+#include "desktop/DesktopRepaint.h"
 
 // One copy per logon session: the mutex name has no namespace prefix, so it lives in the session's
 // local namespace. It is only a marker; nobody waits on it, and it goes away with the process.
@@ -17,5 +18,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int)
         AppDelegate app;
         result = cocos2d::Application::getInstance()->run();
     }
+    // The view window is gone by now; the desktop would otherwise keep its last frame.
+    repaintUserWallpaper();
     return result;
 }

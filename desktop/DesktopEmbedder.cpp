@@ -1,16 +1,17 @@
 // Puts the wallpaper view behind the desktop icons.
 //
 // Desktop layouts handled:
-//  - The shell already keeps its wallpaper worker: a top-level "WorkerW" window
-//    whose parent is the program manager ("progman", "Program Manager") and
-//    which is drawn behind the icon layer. The view becomes its child.
-//  - The shell has not split that worker off yet: sending 0x052C (wParam 0) to
-//    the program manager asks it to create one. We ask and look again, five
-//    attempts in all.
-//  - No program manager, or no worker after five requests (another shell, a
-//    shell that keeps the worker as a child window, Wine): the view stays an
-//    ordinary top-level window, and the hook and the tray still work.
-// Nothing watches the shell afterwards; a restarted Explorer loses the view.
+//  - The older tree: the shell keeps its wallpaper worker, a top-level
+//    "WorkerW" window whose parent is the program manager ("progman",
+//    "Program Manager"), drawn behind the icon layer. The view becomes its
+//    child. When the worker is not split off yet, 0x052C (wParam 0) asks the
+//    program manager for it; we ask and look again, five attempts in all.
+//  - The newer tree (Windows 11 24H2 on): the program manager itself holds
+//    the icon view "SHELLDLL_DefView" and, after 0x052C, a "WorkerW" child at
+//    the bottom. There is no top-level worker, so after the five attempts the
+//    view becomes a child of the program manager, just below the icon view.
+//  - Neither (another shell, none at all, Wine): the view stays an ordinary
+//    top-level window, and the hook and the tray still work.
 
 #include "desktop/DesktopEmbedder.h"
 
@@ -27,32 +28,103 @@ constexpr int kHostSearchAttempts = 5;
 // lists its wallpaper worker after the icon worker, so the last match is the
 // one behind the icons. A parentless WorkerW has GetParent == null too, so
 // without a program manager nothing may count as a match.
-HWND findDesktopHost(HWND progman) {
-    if (!progman) return nullptr;
+HWND findWallpaperWorker(HWND progman)
+{
+    if (!progman)
+        return nullptr;
     HWND host = nullptr;
     for (HWND w = FindWindowExA(nullptr, nullptr, "WorkerW", nullptr); w;
          w = FindWindowExA(nullptr, w, "WorkerW", nullptr)) {
-        if (GetParent(w) == progman) host = w;
+        if (GetParent(w) == progman)
+            host = w;
     }
     return host;
 }
 
+HWND findIconView(HWND progman)
+{
+    return progman ? FindWindowExA(progman, nullptr, "SHELLDLL_DefView", nullptr) : nullptr;
+}
+
+// The newer tree composes the program manager's children: a child shows
+// only as a layered window (Windows 8 and later allow layered children).
+// Directly below the icon view, so the icons stay on top and the shell's own
+// wallpaper child stays underneath.
+void placeBelowIconView(HWND view, HWND progman, HWND iconView)
+{
+    SetParent(view, progman);
+    SetWindowLongPtrW(view, GWL_EXSTYLE, GetWindowLongPtrW(view, GWL_EXSTYLE) | WS_EX_LAYERED);
+    SetLayeredWindowAttributes(view, 0, 255, LWA_ALPHA);
+    SetWindowPos(view, iconView, 0, 0, 0, 0, SWP_NOACTIVATE | SWP_NOMOVE | SWP_NOSIZE);
+}
+
 }  // namespace
 
-DesktopEmbedder::DesktopEmbedder(HWND view) : viewWindow(view) {
-    HWND progman = FindWindowA("progman", "Program Manager");
-    for (int attempt = 1; attempt <= kHostSearchAttempts; ++attempt) {
-        if (HWND host = findDesktopHost(progman)) {
-            SetParent(viewWindow, host);
-            break;
-        }
-        // Synchronous: by the time it returns the shell has made its worker,
-        // if it makes one at all.
-        SendMessageA(progman, kShellWorkerMessage, 0, 0);
-    }
+DesktopEmbedder::DesktopEmbedder(HWND view)
+    : viewWindow(view)
+{
+    placeBehindIcons();
 
     // The engine owns the view's window procedure; a thread-local hook hears
     // the tray callback without subclassing it.
     trayHook = SetWindowsHookExW(WH_CALLWNDPROC, trayHookProc, GetModuleHandleW(nullptr),
                                  GetWindowThreadProcessId(viewWindow, nullptr));
+}
+
+bool DesktopEmbedder::placeBehindIcons()
+{
+    HWND progman = FindWindowA("progman", "Program Manager");
+    HWND worker = nullptr;
+    for (int attempt = 1; attempt <= kHostSearchAttempts; ++attempt) {
+        if ((worker = findWallpaperWorker(progman)))
+            break;
+        // Synchronous: by the time it returns the shell has made its worker,
+        // if it makes one at all.
+        SendMessageA(progman, kShellWorkerMessage, 0, 0);
+    }
+
+    ShellTree tree;
+    tree.programManager = progman != nullptr;
+    tree.wallpaperWorker = worker != nullptr;
+    HWND iconView = worker ? nullptr : findIconView(progman);
+    tree.iconViewInProgman = iconView != nullptr;
+
+    layout = chooseHostLayout(tree);
+    switch (layout) {
+    case HostLayout::WallpaperWorker:
+        SetParent(viewWindow, worker);
+        hostWindow = worker;
+        return true;
+    case HostLayout::ProgramManager:
+        placeBelowIconView(viewWindow, progman, iconView);
+        hostWindow = progman;
+        return true;
+    case HostLayout::None:
+        break;
+    }
+    hostWindow = nullptr;
+    return false;
+}
+
+bool DesktopEmbedder::hostHoldsView() const
+{
+    // The view keeps WS_POPUP, so GetParent would give its owner.
+    return hostWindow && IsWindow(hostWindow) && IsWindow(viewWindow) &&
+           GetAncestor(viewWindow, GA_PARENT) == hostWindow;
+}
+
+void DesktopEmbedder::fitToHost()
+{
+    if (!hostHoldsView() || !IsZoomed(viewWindow))
+        return;
+    RECT host = {};
+    RECT view = {};
+    GetClientRect(hostWindow, &host);
+    GetWindowRect(viewWindow, &view);
+    MapWindowPoints(HWND_DESKTOP, hostWindow, reinterpret_cast<POINT*>(&view), 2);
+    if (EqualRect(&host, &view))
+        return;
+    // A child keeps its size when its parent changes size; only the position
+    // in the Z order is left alone here.
+    SetWindowPos(viewWindow, nullptr, 0, 0, host.right, host.bottom, SWP_NOACTIVATE | SWP_NOZORDER);
 }

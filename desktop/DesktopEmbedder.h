@@ -6,17 +6,40 @@
 #include <windows.h>
 #include <shellapi.h>
 
+#include "desktop/HostLayout.h"
+
 class DesktopEmbedder {
 public:
-    // Re-parents the view into the shell's desktop host window when there is
-    // one and installs the tray hook on the view's thread.
+    // Puts the view behind the icons when the shell has a place for it and
+    // installs the tray hook on the view's thread.
     explicit DesktopEmbedder(HWND viewWindow);
+
+    // Searches the shell's window tree and re-parents the view into the host
+    // it finds; true when the view is now behind the icons. Runs again after
+    // the shell restarts.
+    bool placeBehindIcons();
+
+    // The view window was made again; the hook stays, being the thread's.
+    void replaceView(HWND view) { viewWindow = view; }
+
+    // True while the host of the last placement exists and still holds the view.
+    bool hostHoldsView() const;
+
+    // Sizes the view to its host's client area once it has been maximized
+    // (a new resolution, a monitor added or removed, a new shell). Before the
+    // delayed maximize the view keeps its first size.
+    void fitToHost();
 
     // Adds and deletes the tray icon; both return Shell_NotifyIconW's result.
     BOOL addTrayIcon();
     BOOL removeTrayIcon();
+    // Deletes the icon of the last record, which may belong to a view window
+    // that is gone, and adds it for the current view.
+    BOOL readdTrayIcon();
 
     HWND viewWindow;
+    HWND hostWindow = nullptr;
+    HostLayout layout = HostLayout::None;
 };
 
 extern DesktopEmbedder* desktopEmbedder;   // set by launch, never freed

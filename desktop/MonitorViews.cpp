@@ -26,6 +26,14 @@ MonitorViews::MonitorViews(SurfaceSet& surfaces, GLViewImpl* firstView) : _surfa
 {
 }
 
+void MonitorViews::restart(GLViewImpl* firstView)
+{
+    _firstView = firstView;
+    _monitors.clear();
+    if (_perMonitor)
+        layOut();
+}
+
 void MonitorViews::place(HWND window, HWND host, const coverage::ScreenRect& monitor)
 {
     POINT corners[2] = {{monitor.left, monitor.top}, {monitor.right, monitor.bottom}};

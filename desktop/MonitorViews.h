@@ -29,6 +29,9 @@ public:
     // monitor and nothing was laid out before: the first view is then maximized as ever.
     bool layOut();
     bool isPerMonitor() const { return _perMonitor; }
+    // After the first view was made again (the shell restarted) and the surfaces hold it alone:
+    // the views of the other monitors are made again beside it.
+    void restart(cocos2d::GLViewImpl* firstView);
 
     // Surface i shows monitor i of the last layout; with a single view, it is hidden when every
     // monitor it lies on is.

@@ -1,5 +1,5 @@
-// The notification-area icon: added once at launch, deleted at shutdown with
-// the same record.
+// The notification-area icon: added at launch and again for every new
+// taskbar, deleted at shutdown with the same record.
 
 #include "desktop/DesktopEmbedder.h"
 
@@ -16,7 +16,8 @@ namespace {
 constexpr WORD kTrayIconResource = 104;
 }
 
-BOOL DesktopEmbedder::addTrayIcon() {
+BOOL DesktopEmbedder::addTrayIcon()
+{
     trayIconData.cbSize = sizeof(NOTIFYICONDATAW);
     trayIconData.hWnd = viewWindow;
     trayIconData.uID = 0;
@@ -27,6 +28,16 @@ BOOL DesktopEmbedder::addTrayIcon() {
     return Shell_NotifyIconW(NIM_ADD, &trayIconData);
 }
 
-BOOL DesktopEmbedder::removeTrayIcon() {
+BOOL DesktopEmbedder::removeTrayIcon()
+{
     return Shell_NotifyIconW(NIM_DELETE, &trayIconData);
+}
+
+BOOL DesktopEmbedder::readdTrayIcon()
+{
+    // After a DPI change the same shell may still list the icon, and an icon
+    // of a destroyed view window would answer nothing: one icon, ours.
+    if (trayIconData.cbSize)
+        Shell_NotifyIconW(NIM_DELETE, &trayIconData);
+    return addTrayIcon();
 }

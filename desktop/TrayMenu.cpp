@@ -9,7 +9,8 @@
 
 namespace {
 
-HMENU buildTrayMenu() {
+HMENU buildTrayMenu()
+{
     HMENU top = CreatePopupMenu();
     HMENU sub = nullptr;
     const Wallpaper* previous = nullptr;
@@ -27,7 +28,8 @@ HMENU buildTrayMenu() {
     return top;
 }
 
-void exitWallpaper() {
+void exitWallpaper()
+{
     // Looked up again: the shell may have restarted since launch.
     HWND progman = FindWindowA("progman", "Program Manager");
     SendMessageA(progman, kShellWorkerMessage, 1, 0);
@@ -35,7 +37,8 @@ void exitWallpaper() {
 }
 
 // Takes the menu's WM_COMMAND out of the queue before the engine sees it.
-void runMenuCommand(HWND window) {
+void runMenuCommand(HWND window)
+{
     MSG msg;
     if (!PeekMessageW(&msg, window, WM_COMMAND, WM_COMMAND, PM_REMOVE)) return;
     if (msg.message == WM_QUIT) {
@@ -55,7 +58,8 @@ void runMenuCommand(HWND window) {
 
 }  // namespace
 
-LRESULT CALLBACK trayHookProc(int code, WPARAM wParam, LPARAM lParam) {
+LRESULT CALLBACK trayHookProc(int code, WPARAM wParam, LPARAM lParam)
+{
     if (code == HC_ACTION) {
         const CWPSTRUCT* call = reinterpret_cast<const CWPSTRUCT*>(lParam);
         // Without NIM_SETVERSION the whole lParam is the mouse message.
@@ -65,7 +69,8 @@ LRESULT CALLBACK trayHookProc(int code, WPARAM wParam, LPARAM lParam) {
     return CallNextHookEx(trayHook, code, wParam, lParam);
 }
 
-void showTrayMenu(HWND window) {
+void showTrayMenu(HWND window)
+{
     HMENU top = buildTrayMenu();
     POINT cursor = {0, 0};
     GetCursorPos(&cursor);

@@ -15,6 +15,7 @@
 #include "renderer/backend/Device.h"
 #include "renderer/backend/Program.h"
 #include "renderer/backend/ProgramState.h"
+#include "wallpaper/LoopPeriod.h"
 #include "wallpaper/SurfaceSet.h"
 
 using namespace cocos2d;
@@ -87,6 +88,7 @@ void ShaderNode::buildProgram(const std::string& vertexPath, const std::string& 
 {
     const std::string fragmentSource = readSource(fragmentPath);
     const std::string vertexSource = vertexPath.empty() ? std::string(positionVert) : readSource(vertexPath);
+    loopPeriod = findLoopPeriod(fragmentSource).seconds;
 
     backend::Program* program = backend::Device::getInstance()->newProgram(vertexSource, fragmentSource);
     backend::ProgramState* state = program ? new (std::nothrow) backend::ProgramState(program) : nullptr;
@@ -199,9 +201,9 @@ void ShaderNode::draw(Renderer* renderer, const Mat4& transform, uint32_t)
 void ShaderNode::update(float delta)
 {
     // A double holds a 1/60 s step exactly enough for centuries; the float the shader reads is
-    // then always the nearest float to the true time.
+    // then always the nearest float to the true time, or to its place in the loop.
     clockSeconds += static_cast<double>(delta);
-    elapsed = static_cast<float>(clockSeconds);
+    elapsed = static_cast<float>(loopPeriod > 0.0 ? std::fmod(clockSeconds, loopPeriod) : clockSeconds);
 }
 
 void ShaderNode::onEnter()

@@ -49,6 +49,8 @@ public:
 
     // Read access for tests and tools.
     float getElapsed() const { return elapsed; }
+    // The loop period the fragment file declares, in seconds; 0 when it declares none.
+    double getLoopPeriod() const { return loopPeriod; }
     const cocos2d::Vec2& getViewCentre() const { return viewCentre; }
     const cocos2d::Size& getScreenSize() const { return screenSize; }
     const cocos2d::backend::UniformLocation& getUniformSlot(Slot slot) const { return uniformSlots[slot]; }
@@ -68,6 +70,9 @@ protected:
     cocos2d::CustomCommand quadCommand;
     cocos2d::backend::UniformLocation uniformSlots[SLOT_COUNT];
     double clockSeconds = 0.0;
+    // When the file declares a loop period the shader sees clockSeconds modulo it, so iTime keeps
+    // its fine steps for good; a file without one sees the plain clock.
+    double loopPeriod = 0.0;
 
 private:
     // A monitor's own quad, spanning that monitor's design size. The program and its uniform

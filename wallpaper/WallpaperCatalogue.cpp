@@ -4,6 +4,8 @@
 #include "base/Director.h"
 #include "wallpaper/ShaderNode.h"
 
+static int32_t s_selectedIndex = -1;
+
 const char* wallpaperShaderPath(int32_t index)
 {
     for (const Wallpaper& wallpaper : kWallpapers)
@@ -32,6 +34,14 @@ cocos2d::Scene* createWallpaperScene(int32_t index)
 void selectWallpaper(int32_t index)
 {
     // Without a scene the running wallpaper stays.
-    if (cocos2d::Scene* scene = createWallpaperScene(index))
-        cocos2d::Director::getInstance()->replaceScene(scene);
+    cocos2d::Scene* scene = createWallpaperScene(index);
+    if (!scene)
+        return;
+    cocos2d::Director::getInstance()->replaceScene(scene);
+    s_selectedIndex = index;
+}
+
+int32_t selectedWallpaperIndex()
+{
+    return s_selectedIndex;
 }

@@ -18,3 +18,7 @@ cocos2d::Scene* createWallpaperScene(int32_t index);
 // Shows the wallpaper with this index in a fresh scene that replaces the running one.
 // Indices outside 0..8 are ignored. Main thread only.
 void selectWallpaper(int32_t index);
+
+// The index that selectWallpaper last put on stage, -1 before the first: what a view made again
+// shows.
+int32_t selectedWallpaperIndex();

@@ -2,6 +2,8 @@
 // Two octaves of value noise make the field, the fine one turned against the broad one.
 // They drift at different, slowly varying speeds, so the forms keep reshaping as they travel.
 // This is the light wallpaper of the set: every line below is counted on CPU rasterisers.
+// The picture repeats every five hours, one full swing of the wind.
+// @period 18000
 #ifdef GL_ES
 precision mediump float;
 #endif

@@ -1,8 +1,10 @@
 // Clouds 3D: a layer of fair-weather cumulus seen from the ground, looking a little upwards.
-// The ray is marched only through the slab that holds the clouds, in six dithered
-// steps, with longer strides through clear air; a cheap 2D coverage map decides where clouds
-// stand, and one more octave laid on a slanted plane (so it changes with height too) erodes
-// their edges where a cloud is near and the steps are short enough to resolve it.
+// The ray is marched only through the slab that holds the clouds, in six steps, with longer
+// strides through clear air; a cheap 2D coverage map decides where clouds stand, and one more
+// octave laid on a slanted plane (so it changes with height too) erodes their edges where a
+// cloud is near and the steps are short enough to resolve it.
+// The picture repeats every five hours: every wind wraps a whole number of times in that.
+// @period 18000
 #ifdef GL_ES
 precision mediump float;
 #endif
@@ -61,16 +63,6 @@ float broad(vec3 p)
     return (c * 0.68 - 0.36) * 4.5 + shape((p.y - BASE) * (1.0 / (TOP - BASE)));
 }
 
-// Per-pixel hash with no lattice in it. Pixel centres stay far below the size where the
-// squares lose their fraction.
-float pixelHash(vec2 c)
-{
-    vec2 q = fract(c * vec2(0.1031, 0.1171) + vec2(0.137, 0.271));
-    q = q * (q.yx + 23.41);
-    float h = fract(q.x * q.y * 1.13);
-    return fract(h * (h + 17.3) * 2.7 + q.x);
-}
-
 // Mean over a stretch of min(d, cap) clamped at zero, with d linear from d0 to d1: a cloud
 // edge that falls between two samples counts for the part of the stretch it fills.
 float meanDensity(float d0, float d1, float cap)
@@ -126,12 +118,6 @@ void main()
         sky = mix(sky, ground, land);
     }
 
-    // Stable per-pixel offset of the march (never time-dependent: it would flicker). A
-    // low-discrepancy ramp keeps neighbours apart, so the grain averages out within a few
-    // pixels, but on its own its lattice beats against the few march steps and shows as a
-    // printing screen; a little hashed jitter breaks the lattice and keeps most of the balance.
-    float dither = fract(dot(gl_FragCoord.xy, vec2(0.7548777, 0.5698403))
-                         + (pixelHash(gl_FragCoord.xy) - 0.5) * 0.4);
     vec3 col = sky;
 
     // Beyond the march the layer is only a band of haze over the horizon: one coverage
@@ -150,10 +136,10 @@ void main()
         float inv = 1.0 / rd.y;
         float t = BASE * inv;
         float tEnd = min(TOP * inv, FAR);
-        // Exactly six steps span the slab, each offset by the same fraction of a step, so
-        // every pixel weighs the same length of cloud whatever its offset: the offset only
-        // moves where the samples fall, and never adds or drops one. Every stride is a whole
-        // number of steps, so the samples stay on that grid and layers cannot line up.
+        // Exactly six steps span the slab, each sampled at its middle. Neighbouring pixels
+        // sample nearly the same points, so the clouds are smooth: a per-pixel offset of the
+        // steps turns every cloud edge into a speckle that stands still while the clouds move
+        // through it. Every stride is a whole number of steps, so the samples stay on that grid.
         float dt = (tEnd - t) * (1.0 / 6.0);
         // The erosion octave only where the step resolves it, which also drops it far away.
         float ero = clamp(2.2 - dt * 8.0, 0.0, 1.0) * 0.7;
@@ -167,14 +153,20 @@ void main()
         float last = 1.0;
         // The previous sample: the density between two samples is taken as linear, so a
         // sample that falls just inside a cloud adds little and one deep inside adds a lot,
-        // instead of all or nothing; the offset then barely changes what a pixel shows.
+        // instead of all or nothing, and a cloud's edge moves smoothly between the samples.
         float dPrev = 0.0;
         vec3 cPrev = vec3(0.0);
-        t += dt * dither;
+        // Far away a step spans more than a cloud: samples taken along the ray would cut each
+        // cloud into a stack of flat slices, one per step. There the samples share the ray's
+        // horizontal midpoint instead, so a far cloud shows the soft profile of the slab.
+        vec2 midXZ = (t + tEnd) * 0.5 * rd.xz;
+        float flatten = smoothstep(0.2, 0.6, dt);
+        t += dt * 0.5;
 
         for (int i = 0; i < 9; i++) {
             if (t > tEnd || trans < 0.12) break;
             vec3 p = t * rd;
+            p.xz = mix(p.xz, midXZ, flatten);
             float d = broad(p);
             float stride = 1.0;
             // The second coverage octave moves d by at most 0.72: skip it where that
@@ -210,14 +202,14 @@ void main()
             }
             // The stretch from the previous sample, or from the slab's base for the first
             // one: the base's density differs from this sample's mainly by the known shape
-            // of the slab, and the flat underside is what the offset would otherwise show.
+            // of the slab, which keeps the flat underside flat.
             float hs = (p.y - BASE) * (1.0 / (TOP - BASE));
             // Only a run of whole steps can end at a cloud, so the stretch is one step long,
-            // or the offset for the first.
+            // or half of one for the first.
             bool first = i == 0;
             float d0 = first ? d + shape(0.0) - shape(hs) : dPrev;
             vec3 c0 = first ? c : cPrev;
-            float len = first ? dt * dither : dt;
+            float len = first ? dt * 0.5 : dt;
             if (max(d0, d) > 0.0) {
                 float w0 = max(d0, 0.0), w1 = max(d, 0.0);
                 float tm = t - len * 0.5;
@@ -249,8 +241,7 @@ void main()
             tSum += trans * a * tPrev;
             trans *= 1.0 - a;
         }
-        // The haze is taken at the mean depth of what was seen, not at the first sample,
-        // which the offset would jitter.
+        // The haze is taken at the mean depth of what was seen, not at the first sample.
         float tHit = tSum / max(1.0 - trans, 0.001);
         // The march stops once 8% of the light is left; count that as opaque, so a pixel
         // does not jump when its last step crosses the limit from one frame to the next.
@@ -263,6 +254,10 @@ void main()
         col = col * trans + cloud;
     }
 
-    col += (dither - 0.5) * (1.0 / 255.0);
+    // A soft shoulder instead of a hard clip: sunlit cloud keeps its modelling up to white.
+    vec3 over = max(col - 0.78, 0.0);
+    col -= over - over / (1.0 + over * 4.5);
+    // Half a level of dither against banding in the long gradients of the sky.
+    col += (fract(dot(gl_FragCoord.xy, vec2(0.7548777, 0.5698403))) - 0.5) * (1.0 / 255.0);
     gl_FragColor = vec4(clamp(col, 0.0, 1.0), 1.0);
 }

@@ -1,8 +1,11 @@
 // Clouds Max: golden hour over a calm sea. The sun sits low ahead, a broken layer of cumulus
 // stands against it with glowing rims, a veil of high cirrus catches the last light, and the
 // water carries the sun's path towards the viewer.
-// The cumulus are marched only through their slab, in seven dithered steps, with the 3D
-// octave used only where the stride resolves it; the cirrus is one flat layer, looked up once.
+// The cumulus are marched only through their slab, in seven steps, with the 3D octave used
+// only where the stride resolves it; the cirrus is one flat layer, looked up once.
+// The picture repeats every 12000 s (3 h 20 min): every wind and ripple wraps a whole number
+// of times in that.
+// @period 12000
 #ifdef GL_ES
 precision mediump float;
 #endif
@@ -79,16 +82,6 @@ float broad(vec3 p)
          - max(NEAR + 2.0 - p.z, 0.0) * 1.2;
 }
 
-// Per-pixel hash with no lattice in it. Pixel centres stay far below the size where the
-// squares lose their fraction.
-float pixelHash(vec2 c)
-{
-    vec2 q = fract(c * vec2(0.1031, 0.1171) + vec2(0.137, 0.271));
-    q = q * (q.yx + 23.41);
-    float h = fract(q.x * q.y * 1.13);
-    return fract(h * (h + 17.3) * 2.7 + q.x);
-}
-
 // Mean over a stretch of min(d, cap) clamped at zero, with d linear from d0 to d1: a cloud
 // edge that falls between two samples counts for the part of the stretch it fills.
 float meanDensity(float d0, float d1, float cap)
@@ -126,9 +119,10 @@ void main()
     vec2 uv = (v_position.xy - center) * (1.0 / 320.0);
     vec2 m = (iMouse - center) * (1.0 / 320.0);
 
-    windA = fract(iTime * (1.0 / 2600.0)) * 64.0;
-    windB = fract(iTime * (1.0 / 3100.0)) * 128.0;
-    windC = fract(iTime * (1.0 / 2100.0)) * 128.0;
+    // 12000 s is 5, 4, 6 and 3 of these turns.
+    windA = fract(iTime * (1.0 / 2400.0)) * 64.0;
+    windB = fract(iTime * (1.0 / 3000.0)) * 128.0;
+    windC = fract(iTime * (1.0 / 2000.0)) * 128.0;
     windD = fract(iTime * (1.0 / 4000.0)) * 64.0;
 
     // Eye just above the water, looking at the sun; the pointer turns the view a little.
@@ -143,13 +137,6 @@ void main()
 
     sunDir = normalize(vec3(0.11, 0.06, 1.0));
     float mu = dot(rd, sunDir);
-    // Stable per-pixel offset of the march (never time-dependent: it would flicker). A
-    // low-discrepancy ramp keeps neighbours apart, so the grain averages out within a few
-    // pixels, but on its own its lattice beats against the few march steps and shows as a
-    // printing screen; a little hashed jitter breaks the lattice and keeps most of the balance.
-    float dither = fract(dot(gl_FragCoord.xy, vec2(0.7548777, 0.5698403))
-                         + (pixelHash(gl_FragCoord.xy) - 0.5) * 0.4);
-
     vec3 col;
     if (rd.y > 0.0) {
         col = skyColour(rd);
@@ -192,10 +179,10 @@ void main()
         float inv = 1.0 / rd.y;
         float t = max(BASE * inv, NEAR);
         float tEnd = min(TOP * inv, FAR);
-        // Exactly seven steps span the slab, each offset by the same fraction of a step, so
-        // every pixel weighs the same length of cloud whatever its offset: the offset only
-        // moves where the samples fall, and never adds or drops one. Every stride is a whole
-        // number of steps, so the samples stay on that grid and layers cannot line up.
+        // Exactly seven steps span the slab, each sampled at its middle. Neighbouring pixels
+        // sample nearly the same points, so the clouds are smooth: a per-pixel offset of the
+        // steps turns every cloud edge into a speckle that stands still while the clouds move
+        // through it. Every stride is a whole number of steps, so the samples stay on that grid.
         float dt = (tEnd - t) * (1.0 / 7.0);
         // Height where the march enters: the base, or nearer the top where the bank begins.
         float hIn = (t * rd.y - BASE) * (1.0 / (TOP - BASE));
@@ -215,14 +202,20 @@ void main()
         float last = 1.0;
         // The previous sample: the density between two samples is taken as linear, so a
         // sample that falls just inside a cloud adds little and one deep inside adds a lot,
-        // instead of all or nothing; the offset then barely changes what a pixel shows.
+        // instead of all or nothing, and a cloud's edge moves smoothly between the samples.
         float dPrev = 0.0;
         vec3 cPrev = vec3(0.0);
-        t += dt * dither;
+        // Far away a step spans more than a cloud: samples taken along the ray would cut each
+        // cloud into a stack of flat slices, one per step. There the samples share the ray's
+        // horizontal midpoint instead, so a far cloud shows the soft profile of the slab.
+        vec2 midXZ = (t + tEnd) * 0.5 * rd.xz;
+        float flatten = smoothstep(0.1, 0.4, dt);
+        t += dt * 0.5;
 
         for (int i = 0; i < 14; i++) {
             if (t > tEnd || trans < 0.1) break;
             vec3 p = t * rd;
+            p.xz = mix(p.xz, midXZ, flatten);
             float d = broad(p);
             float stride = 1.0;
             // The second coverage octave moves d by at most 0.72: skip it where that
@@ -256,14 +249,14 @@ void main()
             }
             // The stretch from the previous sample, or from where the march entered for the
             // first one: there the density differs from this sample's mainly by the known
-            // shape of the slab, and the flat underside is what the offset would otherwise show.
+            // shape of the slab, which keeps the flat underside flat.
             // Only a run of whole steps can end at a cloud, so the stretch is one step long,
-            // or the offset for the first.
+            // or half of one for the first.
             bool first = i == 0;
             float hs = (p.y - BASE) * (1.0 / (TOP - BASE));
             float d0 = first ? d + shape(hIn) - shape(hs) : dPrev;
             vec3 c0 = first ? c : cPrev;
-            float len = first ? dt * dither : dt;
+            float len = first ? dt * 0.5 : dt;
             if (max(d0, d) > 0.0) {
                 float w0 = max(d0, 0.0), w1 = max(d, 0.0);
                 float tm = t - len * 0.5;
@@ -295,8 +288,7 @@ void main()
             tSum += trans * a * tPrev;
             trans *= 1.0 - a;
         }
-        // The haze is taken at the mean depth of what was seen, not at the first sample,
-        // which the offset would jitter.
+        // The haze is taken at the mean depth of what was seen, not at the first sample.
         float tHit = tSum / max(1.0 - trans, 0.001);
         // The march stops once 8% of the light is left; count that as opaque, so a pixel
         // does not jump when its last step crosses the limit from one frame to the next.
@@ -310,6 +302,7 @@ void main()
         col = col * trans + cloud;
     }
 
-    col += (dither - 0.5) * (1.0 / 255.0);
+    // Half a level of dither against banding in the long gradients of the sky.
+    col += (fract(dot(gl_FragCoord.xy, vec2(0.7548777, 0.5698403))) - 0.5) * (1.0 / 255.0);
     gl_FragColor = vec4(clamp(col, 0.0, 1.0), 1.0);
 }

@@ -2,6 +2,8 @@
 // noise looked up through two layers of noise, each layer flowing on its own slow current,
 // so they swell, fold and stream into one another; fluffy detail rides on top. One more
 // lookup a step towards the sun gives the relief and the bright rims; colour follows the flow.
+// The picture repeats every ten hours: each current swings a whole number of times in that.
+// @period 36000
 #ifdef GL_ES
 precision mediump float;
 #endif
@@ -42,13 +44,15 @@ float masses(vec2 p)
     return noise(p) * 0.66 + noise(p * 2.03 + vec2(1.7, 9.2)) * 0.34;
 }
 
-// A current that sways back and forth between 0 and 1 over `halfPeriod` seconds each way,
-// easing to a stop at each turn; `phase` starts it mid-swing so nothing waits at a turn
-// when the wallpaper is first selected. Bounded, so it keeps full precision after weeks of
-// uptime; the currents use unrelated periods, so their combination never settles into a loop.
-float sway(float halfPeriod, float phase)
+const float PERIOD = 36000.0;
+
+// A current that sways back and forth between 0 and 1, `swings` times in the period, easing
+// to a stop at each turn; `phase` starts it mid-swing so nothing waits at a turn when the
+// wallpaper is first selected. The currents swing at different whole counts, so their
+// combination only comes round again after the whole period.
+float sway(float swings, float phase)
 {
-    float x = abs(fract(iTime * (0.5 / halfPeriod) + phase) * 2.0 - 1.0);
+    float x = abs(fract(iTime * (swings / PERIOD) + phase) * 2.0 - 1.0);
     return x * x * (3.0 - 2.0 * x);
 }
 
@@ -75,9 +79,10 @@ void main()
 
     // Currents of a few thousandths of a cell a second: the folding multiplies every
     // movement, so this is enough to remake the sky over a few minutes, never in a hurry.
-    vec2 o1 = vec2(sway(5100.0, 0.27), sway(6700.0, 0.61)) * vec2(11.0, 8.0);
-    vec2 o2 = vec2(sway(4300.0, 0.38), sway(7900.0, 0.83)) * vec2(-9.0, 10.0);
-    vec2 o3 = vec2(sway(8800.0, 0.19), sway(3900.0, 0.71)) * vec2(16.0, -7.0);
+    // (Each way of a swing takes 2600 to 9000 s.)
+    vec2 o1 = vec2(sway(4.0, 0.27), sway(3.0, 0.61)) * vec2(11.0, 8.0);
+    vec2 o2 = vec2(sway(5.0, 0.38), sway(2.0, 0.83)) * vec2(-9.0, 10.0);
+    vec2 o3 = vec2(sway(2.0, 0.19), sway(7.0, 0.71)) * vec2(16.0, -7.0);
 
     vec2 p = uv * vec2(2.0, 2.4) + vec2(20.0, 30.0);
     vec2 w1 = vec2(fbm3(p * 0.7 + o1), fbm3(p * 0.7 + o1 + vec2(5.2, 1.3)));

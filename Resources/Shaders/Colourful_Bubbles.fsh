@@ -11,6 +11,9 @@
 // interference colour is worked out once per pixel at the end. llvmpipe pays for every
 // operation at every pixel, whatever the branches say, so there are two layers: the back one
 // mixes small bubbles with defocused discs, which reads as a third depth at no extra cost.
+//
+// The picture repeats every 3000 s; the wallpaper hands the shader its clock modulo that.
+// @period 3000
 
 #ifdef GL_ES
 precision highp float;

@@ -1,5 +1,8 @@
 // Julia set drawn from its distance estimate: thin glowing filaments on a night background,
 // the parameter c gliding just outside the main cardioid of the Mandelbrot set.
+// Every motion turns a whole number of times in the period, so the picture repeats every
+// 2 h 40 min.
+// @period 9600
 #ifdef GL_ES
 precision highp float;
 #endif
@@ -12,8 +15,10 @@ uniform vec2 center;
 // more than 32 trips: llvmpipe fully unrolls shorter loops, and the unrolled form is far slower
 #define MAX_PAIRS 48
 
-const float LOOP = 960.0;      // seconds for c to travel once around the cardioid
-const float DRIFT = 371.0;     // period of the distance from the boundary, shares no factor with LOOP
+const float PERIOD = 9600.0;
+const float LOOP = PERIOD / 10.0;     // seconds for c to travel once around the cardioid
+const float DRIFT = PERIOD / 27.0;    // period of the distance from the boundary; 27 and 10 share no factor
+const float SWEEP = PERIOD / 23.0;    // period of the colour sweep
 const float MARGIN = 2.2;      // short side of the view in units of the set's outer radius
 
 // Every value derived from the uniforms is still evaluated per pixel on llvmpipe, and each
@@ -103,7 +108,7 @@ void main()
     vec3 col = vec3(0.010, 0.014, 0.040) + vec3(0.020, 0.008, 0.022) * (gl_FragCoord.y / max(iResolution.y, 1.0));
     // tint follows the escape count away from the set and a slow sweep across the screen;
     // right at the set the count changes from pixel to pixel, so it is faded out there
-    float sweep = fract(iTime * (1.0 / 420.0));
+    float sweep = fract(iTime * (1.0 / SWEEP));
     float sn = sinTurn(sweep);
     float along = 0.18 * dot(z, vec2(sinTurn(sweep + 0.25), sn));
     float tone = along + 0.05 * nu * dpx / (dpx + 3.0);

@@ -1,5 +1,8 @@
 // Julia set coloured by orbit traps: each orbit remembers how close it came to a point, a line
 // and a circle, and those three distances light ruby, emerald and sapphire.
+// Every motion turns a whole number of times in the period, so the picture repeats every
+// two and a half hours.
+// @period 9000
 #ifdef GL_ES
 precision highp float;
 #endif
@@ -13,8 +16,9 @@ uniform vec2 center;
 // (24 measured 30% slower in all)
 #define MAX_ITER 28
 
-const float LOOP = 1130.0;     // seconds for c to travel once around the cardioid
-const float DRIFT = 433.0;     // period of the distance from the boundary
+const float PERIOD = 9000.0;
+const float LOOP = PERIOD / 8.0;      // seconds for c to travel once around the cardioid
+const float DRIFT = PERIOD / 21.0;    // period of the distance from the boundary
 const float MARGIN = 2.15;     // short side of the view in units of the set's outer radius
 
 // Every value derived from the uniforms is still evaluated per pixel on llvmpipe, and each
@@ -58,11 +62,11 @@ void main()
     vec2 z = (gl_FragCoord.xy - 0.5 * iResolution) * (MARGIN * outer / shortSide);
 
     // the traps drift on their own slow cycles
-    float ph = fract(iTime * (1.0 / 317.0));
+    float ph = fract(iTime * (28.0 / PERIOD));
     vec2 pt = 0.35 * vec2(sinTurn(ph + 0.25), sinTurn(ph));
-    float la = fract(iTime * (1.0 / 541.0));
+    float la = fract(iTime * (17.0 / PERIOD));
     vec2 ln = vec2(sinTurn(la + 0.25), sinTurn(la));
-    float rad = 0.55 + 0.15 * sinTurn(iTime * (1.0 / 263.0));
+    float rad = 0.55 + 0.15 * sinTurn(iTime * (34.0 / PERIOD));
     float rad2 = rad * rad;
     float irad = 0.5 / rad;
 

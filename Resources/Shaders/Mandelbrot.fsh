@@ -1,4 +1,7 @@
 // Mandelbrot set: smooth escape-time colouring, slow dives into a few regions and back out.
+// The camera goes round its four dives ten times and the colours thirteen in the period, so the
+// picture repeats every 2 h 20 min.
+// @period 8400
 #ifdef GL_ES
 precision highp float;
 #endif
@@ -11,7 +14,8 @@ uniform vec2 center;
 #define MAX_PAIRS 64
 
 // One dive (in and back out) lasts DIVE seconds; four targets make the camera period 4*DIVE.
-const float DIVE = 210.0;
+const float PERIOD = 8400.0;
+const float DIVE = PERIOD / 40.0;
 const float FULL_VIEW = 2.75;           // height of the short side at the widest view
 const vec2 HOME = vec2(-0.76, 0.0);
 
@@ -154,19 +158,22 @@ void main()
         rim = 1.0 / (1.0 + d2 * 1100.0);             // falls to ~1/2 at 0.03 inside
         rim *= rim;
     }
-    float lit = max(0.8 * edge, bounded ? 0.8 / (1.0 + d2 * ipx * ipx) : 0.0);
+    float lit = max(0.9 * edge, bounded ? 0.8 / (1.0 + d2 * ipx * ipx) : 0.0);
     // a point that merely ran out of iterations next to the set still has a huge |dz/dc|
     // (about one over its distance to the edge), while inside a small copy it stays
     // moderate: light the former like the edge, so the filaments carry no dark specks
     float slow = 4.0 * dz2 * px * px;
-    lit = max(lit, bounded && !known ? 0.8 * slow / (slow + 1.0) : 0.0);
+    lit = max(lit, bounded && !known ? 0.9 * slow / (slow + 1.0) : 0.0);
     col = mix(inside, vec3(0.13, 0.09, 0.27), rim);
     vec3 glow = vec3(1.0, 0.90, 0.72);
+    // bands widen with the escape count, close enough to a log for the eye
+    float sn = sqrt(max(nu, 1.0));
+    // where the bands pass faster than a few pixels each (deep in the filaments), single pixels
+    // would pick colours at random from the cycle: they take its mean colour instead
+    float crowd = clamp(fwidth(0.6 * sn) * 2.5 - 0.5, 0.0, 1.0);
     if (!bounded) {
-        float cyc = fract(iTime * (1.0 / 660.0));
-        // bands widen with the escape count, close enough to a log for the eye
-        float sn = sqrt(max(nu, 1.0));
-        col = palette(0.6 * sn - cyc);
+        float cyc = fract(iTime * (13.0 / PERIOD));
+        col = mix(palette(0.6 * sn - cyc), vec3(0.42, 0.32, 0.36), crowd);
         // far field stays dim so the set is the subject and icons stay readable
         col *= mix(0.30, 1.0, smoothstep(1.7, 6.7, sn));
         col = mix(col, glow, 0.9 / (1.0 + dpx * (0.7 + 0.25 * dpx)));

@@ -13,8 +13,9 @@
 // layers do not depend on each other and little waits for them at the end. Light is summed
 // as one brightness value and turned into colour once.
 //
-// Time: fract(iTime / 2400) keeps the phase as exact as iTime itself is (at 30 days iTime
-// only resolves a quarter second, and the phase about the same).
+// Time: the picture repeats every 2400 s, and the wallpaper hands the shader its clock modulo
+// that, so iTime stays below 2400 and keeps its fine steps however long it runs.
+// @period 2400
 
 #ifdef GL_ES
 precision highp float;

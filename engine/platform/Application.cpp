@@ -52,7 +52,17 @@ int Application::run()
     // Frames are due on a fixed grid of deadlines, so that sleep overshoot never lowers the rate;
     // after a stall (a menu, a switch) the grid restarts from now instead of rushing to catch up.
     Clock::time_point nextFrame = Clock::now();
-    while (!view->windowShouldClose()) {
+    for (;;) {
+        // A view made again during a frame (its window went with the desktop's) takes over; the old
+        // one goes here, outside any window callback.
+        GLView* current = director->getOpenGLView();
+        if (current && current != view) {
+            current->retain();
+            view->release();
+            view = current;
+        }
+        if (view->windowShouldClose())
+            break;
         const Clock::time_point now = Clock::now();
         if (now >= nextFrame) {
             nextFrame += _animationInterval;

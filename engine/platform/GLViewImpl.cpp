@@ -9,6 +9,8 @@
 
 namespace cocos2d {
 
+int GLViewImpl::s_glfwUsers = 0;
+
 GLViewImpl* GLViewImpl::create(const std::string& viewName)
 {
     return create(viewName, false);
@@ -35,7 +37,12 @@ GLViewImpl* GLViewImpl::createSharing(const std::string& viewName, const Rect& r
     if (!shareWith || !shareWith->_mainWindow)
         return nullptr;
     auto* view = new (std::nothrow) GLViewImpl();
-    if (view && view->initWithRect(viewName, rect, false, shareWith->_mainWindow)) {
+    if (view && view->initWithRect(viewName, rect, false, shareWith->_mainWindow, true)) {
+        // Presented right after the first view, in the same frame: a second wait for the
+        // vertical blank would halve the frame rate.
+        glfwSwapInterval(0);
+        view->_sharedFrom = shareWith->_mainWindow;
+        glfwSetWindowCloseCallback(view->_mainWindow, onClose);
         view->autorelease();
         return view;
     }
@@ -43,12 +50,33 @@ GLViewImpl* GLViewImpl::createSharing(const std::string& viewName, const Rect& r
     return nullptr;
 }
 
-bool GLViewImpl::initWithRect(const std::string& viewName, const Rect& rect, bool resizable, GLFWwindow* share)
+GLViewImpl* GLViewImpl::createReplacement(const std::string& viewName, bool resizable, const GLViewImpl* previous,
+                                          bool* shared)
+{
+    const Rect rect{0.0f, 0.0f, 960.0f, 640.0f};
+    GLFWwindow* share = previous ? previous->_mainWindow : nullptr;
+    for (GLFWwindow* attempt : {share, static_cast<GLFWwindow*>(nullptr)}) {
+        auto* view = new (std::nothrow) GLViewImpl();
+        if (view && view->initWithRect(viewName, rect, resizable, attempt, false)) {
+            if (shared)
+                *shared = attempt != nullptr;
+            view->autorelease();
+            return view;
+        }
+        delete view;
+        if (!share)
+            break;
+    }
+    return nullptr;
+}
+
+bool GLViewImpl::initWithRect(const std::string& viewName, const Rect& rect, bool resizable, GLFWwindow* share,
+                              bool visible)
 {
     if (!glfwInit())
         return false;
-    // glfwTerminate ends every window: only the first view, which started GLFW, may call it.
-    _glfwStarted = share == nullptr;
+    _glfwStarted = true;
+    ++s_glfwUsers;
 
     const GLContextAttrs& attrs = s_glContextAttrs;
     glfwDefaultWindowHints();
@@ -64,6 +92,7 @@ bool GLViewImpl::initWithRect(const std::string& viewName, const Rect& rect, boo
     // No profile asked for: a compatibility context, in which GLSL 1.10 texts without a version
     // line compile and vertex arrays need no vertex array object.
     glfwWindowHint(GLFW_CLIENT_API, GLFW_OPENGL_API);
+    glfwWindowHint(GLFW_VISIBLE, visible ? GLFW_TRUE : GLFW_FALSE);
 
     _mainWindow = glfwCreateWindow(static_cast<int>(rect.width), static_cast<int>(rect.height), viewName.c_str(), nullptr, share);
     if (!_mainWindow)
@@ -75,10 +104,8 @@ bool GLViewImpl::initWithRect(const std::string& viewName, const Rect& rect, boo
         _mainWindow = nullptr;
         return false;
     }
-    // Tear-free where the driver honours it; the run loop paces frames itself either way. Views
-    // that share the first one's context are presented right after it, in the same frame: a
-    // second wait for the vertical blank would halve the frame rate.
-    glfwSwapInterval(share ? 0 : 1);
+    // Tear-free where the driver honours it; the run loop paces frames itself either way.
+    glfwSwapInterval(1);
 
     glfwSetWindowUserPointer(_mainWindow, this);
     glfwSetFramebufferSizeCallback(_mainWindow, onFramebufferSize);
@@ -86,9 +113,6 @@ bool GLViewImpl::initWithRect(const std::string& viewName, const Rect& rect, boo
     glfwSetMouseButtonCallback(_mainWindow, onMouseButton);
     glfwSetCursorPosCallback(_mainWindow, onCursorPos);
     glfwSetWindowSizeCallback(_mainWindow, onWindowSize);
-    _sharedFrom = share;
-    if (share)
-        glfwSetWindowCloseCallback(_mainWindow, onClose);
     glfwGetWindowSize(_mainWindow, &_windowWidth, &_windowHeight);
 
     int fbWidth = 0, fbHeight = 0;
@@ -101,7 +125,7 @@ GLViewImpl::~GLViewImpl()
 {
     if (_mainWindow)
         glfwDestroyWindow(_mainWindow);
-    if (_glfwStarted)
+    if (_glfwStarted && --s_glfwUsers == 0)
         glfwTerminate();
 }
 

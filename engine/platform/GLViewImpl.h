@@ -23,6 +23,12 @@ public:
     // One more undecorated window whose context shares programs and buffers with shareWith's, so
     // that one program draws into both: a view per monitor.
     static GLViewImpl* createSharing(const std::string& viewName, const Rect& rect, GLViewImpl* shareWith);
+    // A view to take over from previous, whose window is gone or going: the same 960 x 640 window,
+    // but hidden until the caller shows it. Its context shares GL objects with previous's where the
+    // driver allows (shared tells), so that what was built for previous stays valid and is freed
+    // in the right context. Null when no window can be had.
+    static GLViewImpl* createReplacement(const std::string& viewName, bool resizable, const GLViewImpl* previous,
+                                         bool* shared);
 
     ~GLViewImpl() override;
 
@@ -40,7 +46,8 @@ public:
 
 private:
     GLViewImpl() = default;
-    bool initWithRect(const std::string& viewName, const Rect& rect, bool resizable, GLFWwindow* share = nullptr);
+    bool initWithRect(const std::string& viewName, const Rect& rect, bool resizable, GLFWwindow* share = nullptr,
+                      bool visible = true);
 
     static void onFramebufferSize(GLFWwindow* window, int width, int height);
     static void onWindowSize(GLFWwindow* window, int width, int height);
@@ -49,8 +56,12 @@ private:
     static void onCursorPos(GLFWwindow* window, double x, double y);
     static void onClose(GLFWwindow* window);
 
+    // GLFW is started by the first view and ended with the last, so that a view can be replaced
+    // while the old one is still held.
+    static int s_glfwUsers;
+
     GLFWwindow* _mainWindow = nullptr;
-    GLFWwindow* _sharedFrom = nullptr;  // the first view's window, for a view that shares its context
+    GLFWwindow* _sharedFrom = nullptr;  // the first view's window, for a view of another monitor
     bool _glfwStarted = false;
     int _windowWidth = 0;
     int _windowHeight = 0;

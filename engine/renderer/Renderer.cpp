@@ -35,8 +35,7 @@ Renderer::~Renderer() = default;
 
 void Renderer::init()
 {
-    if (_glReady)
-        return;
+    // Runs again for each new context (a view made again): its state starts from GL's defaults.
     if (!gl::isLoaded() && !gl::loadFunctions())
         return;
     // Wallpaper fragments write their colour unchanged over the whole view, and the quad's two

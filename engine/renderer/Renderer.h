@@ -15,7 +15,7 @@ public:
     Renderer();
     ~Renderer();
 
-    // Called once a GL context is current; until then render() only empties the queue, so the
+    // Called whenever a GL context becomes current for a view; until then render() only empties the queue, so the
     // engine's logic runs without a GPU.
     void init();
     bool isGLReady() const { return _glReady; }

@@ -332,6 +332,29 @@ TEST_P(Render, EachMonitorOfADesktopShowsItsOwnWholePictureAndTheGapsAreBlack)
     expectColour(p, 275, 170, {0.0, 0.0, 0.0}, "gap right of the bottom monitor");
 }
 
+// A "// @period" line: check reports it, and render's --time is the wallpaper's own clock, reduced.
+TEST_F(ToolTest, CheckReportsTheLoopPeriodAndRenderReducesTheClockByIt)
+{
+    const std::string looping = write("looping.fsh", std::string("// @period 4\n") + kProbe);
+    const std::string plain = write("plain.fsh", kProbe);
+    const std::string broken = write("broken.fsh", std::string("\n// @period soon\n") + kProbe);
+    ToolRun run = runTool("check '" + looping + "' '" + plain + "' '" + broken + "'");
+    EXPECT_EQ(run.status, 0) << "a bad period line is a warning\n" << run.output;
+    EXPECT_TRUE(hasLine(run.output, "^" + quoteForRegex(looping) + ": loop period 4 s")) << run.output;
+    EXPECT_TRUE(hasLine(run.output, "^" + quoteForRegex(plain) + ": no loop period: iTime is the plain clock"))
+        << run.output;
+    EXPECT_TRUE(hasLine(run.output, "^" + quoteForRegex(broken) + ":2: warning: @period wants")) << run.output;
+    EXPECT_TRUE(hasLine(run.output, "^" + quoteForRegex(broken) + ": no loop period")) << run.output;
+
+    const std::string out = dir + "looping.png";
+    run = runTool("render '" + looping + "' --size 640x360 --time 7 --out '" + out + "'");
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_TRUE(hasLine(run.output, "^wrote .*iTime 3, ")) << "7 s after it was chosen, 3 s into its loop\n" << run.output;
+    const Picture p = load(out);
+    ASSERT_EQ(p.width, 640);
+    expectColour(p, 100, 300, {0.3, 0.5, 0.5}, "iTime 3");
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, Render, ::testing::Values("egl", "glfw"),
                          [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
 

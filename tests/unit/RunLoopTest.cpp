@@ -90,6 +90,48 @@ TEST(RunLoop, TheFrameIntervalComesFromTheDirector)
     EXPECT_FLOAT_EQ(app.getAnimationInterval(), 1.0f / 60.0f);
 }
 
+// A view made again during a frame (its window went with the desktop's) takes
+// over the loop: the loop runs until the new view closes, and lets go of the
+// old one.
+class ReplacingApp : public LoopApp {
+public:
+    bool launch() override
+    {
+        LoopApp::launch();
+        first = view;
+        first->retain();  // to look at it after the loop has let go of it
+        first->onPoll = [this] {
+            if (first->polls == 200)
+                first->shouldClose = true;  // a loop that stayed on it ends, and fails below
+            if (first->polls != 10)
+                return;
+            swapsAtReplacement = first->swaps;
+            replacement = installStubView();
+            replacement->onPoll = [this] {
+                if (replacement->polls == 10)
+                    replacement->shouldClose = true;
+            };
+        };
+        return true;
+    }
+
+    StubView* first = nullptr;
+    StubView* replacement = nullptr;
+    int swapsAtReplacement = 0;
+};
+
+TEST(RunLoop, FollowsAViewThatReplacesTheRunningOne)
+{
+    ReplacingApp app;
+    EXPECT_EQ(app.run(), 0);
+    ASSERT_NE(app.replacement, nullptr);
+    EXPECT_EQ(app.first->swaps, app.swapsAtReplacement) << "the old view drew on after the swap";
+    EXPECT_GE(app.replacement->swaps, 4);
+    EXPECT_GT(app.replacement->closeChecks, 0) << "the loop never asked the new view";
+    EXPECT_EQ(app.first->getReferenceCount(), 1u) << "the loop still holds the old view";
+    app.first->release();
+}
+
 TEST(RunLoop, TheInstanceIsUnregisteredWithTheApplication)
 {
     {

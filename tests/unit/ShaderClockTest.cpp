@@ -8,13 +8,14 @@
 
 namespace {
 
-// Without a GPU the node has no program, but its clock is plain arithmetic.
+// Without a GPU the node has no program, but its clock is plain arithmetic. The file does not
+// exist, so it declares no loop period and the node keeps the plain clock.
 class ShaderClock : public ::testing::Test {
 protected:
     void SetUp() override
     {
         installStubView();
-        node = ShaderNode::fromShaderFiles("", "Shaders/Solid_Bubbles.fsh");
+        node = ShaderNode::fromShaderFiles("", "Shaders/Plain_Clock.fsh");
         node->retain();
         cocos2d::AutoreleasePool::getInstance()->clear();
     }

@@ -14,7 +14,7 @@
 
 namespace {
 
-enum class Expect { TopLevel, OnlyHost, LaterHost };
+enum class Expect { TopLevel, OnlyHost, LaterHost, ProgramManager };
 
 struct HostCase {
     const char* name;
@@ -42,10 +42,15 @@ const HostCase kHostCases[] = {
     // GetParent of an ownerless worker is null, and so is the missing
     // program manager: that must not count as a match.
     {"NoProgramManager", {false, {K::NoOwner}, 0}, Expect::TopLevel, 0},
+    // The newer tree has no top-level worker: all five attempts run, then the
+    // view goes into the program manager, below its icon view.
+    {"NewerTree", {true, {}, 0, true}, Expect::ProgramManager, 5},
+    {"NewerTreeWithoutWorkerChild", {true, {}, 0, true, false}, Expect::ProgramManager, 5},
 };
 
 // The top-level "WorkerW" windows in the order FindWindowExA lists them.
-std::vector<HWND> workersInEnumerationOrder() {
+std::vector<HWND> workersInEnumerationOrder()
+{
     std::vector<HWND> order;
     for (HWND w = FindWindowExA(nullptr, nullptr, "WorkerW", nullptr); w;
          w = FindWindowExA(nullptr, w, "WorkerW", nullptr)) {
@@ -59,7 +64,8 @@ protected:
     void TearDown() override { removeTrayHook(); }
 };
 
-TEST_P(HostSearch, ParentsTheViewAndAsksTheShell) {
+TEST_P(HostSearch, ParentsTheViewAndAsksTheShell)
+{
     const HostCase& c = GetParam();
     ASSERT_EQ(FindWindowExA(nullptr, nullptr, "WorkerW", nullptr), nullptr) << "a WorkerW is left from elsewhere";
     ShellThread shellThread(c.layout);
@@ -87,10 +93,23 @@ TEST_P(HostSearch, ParentsTheViewAndAsksTheShell) {
         }
         // The view keeps WS_POPUP, so GetParent would give its owner.
         const HWND parent = GetAncestor(view.window(), GA_PARENT);
-        if (expected) {
+        const bool layered = (GetWindowLongPtrW(view.window(), GWL_EXSTYLE) & WS_EX_LAYERED) != 0;
+        if (c.parent == Expect::ProgramManager) {
+            EXPECT_EQ(parent, shell.progman());
+            // Right below the icon view, and above the shell's own worker child.
+            EXPECT_EQ(GetWindow(shell.iconView(), GW_HWNDNEXT), view.window());
+            EXPECT_EQ(GetWindow(view.window(), GW_HWNDNEXT), shell.childWorker());
+            EXPECT_TRUE(layered) << "a child of the composed program manager shows only when layered";
+            EXPECT_EQ(embedder.hostWindow, shell.progman());
+            EXPECT_TRUE(embedder.hostHoldsView());
+        } else if (expected) {
             EXPECT_EQ(parent, *expected);
         } else {
             EXPECT_EQ(parent, GetDesktopWindow());
+        }
+        if (c.parent != Expect::ProgramManager) {
+            EXPECT_FALSE(layered) << "only the newer tree changes the view's extended style";
+            EXPECT_EQ(embedder.hostHoldsView(), expected.has_value());
         }
         EXPECT_EQ(GetWindowLongPtrW(view.window(), GWL_STYLE), styleBefore);
 

@@ -28,16 +28,19 @@ struct GroupIconEntry {
 
 class Resources : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         module = LoadLibraryExW(modulePath.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
         ASSERT_NE(module, nullptr) << "cannot open " << std::string(modulePath.begin(), modulePath.end());
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         if (module) FreeLibrary(module);
     }
 
     // The bytes of a resource in US English, the language of every resource we ship.
-    std::string resource(LPCWSTR type, LPCWSTR name) {
+    std::string resource(LPCWSTR type, LPCWSTR name)
+    {
         HRSRC found = FindResourceExW(module, type, name, MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US));
         if (!found) return {};
         const char* data = static_cast<const char*>(LockResource(LoadResource(module, found)));
@@ -47,7 +50,8 @@ protected:
     HMODULE module = nullptr;
 };
 
-TEST_F(Resources, IconGroup104IsOne64x64ImageWithAlpha) {
+TEST_F(Resources, IconGroup104IsOne64x64ImageWithAlpha)
+{
     const std::string group = resource(RT_GROUP_ICON, MAKEINTRESOURCEW(104));
     ASSERT_GE(group.size(), sizeof(GroupIconHeader) + sizeof(GroupIconEntry));
     const auto* header = reinterpret_cast<const GroupIconHeader*>(group.data());
@@ -91,7 +95,8 @@ TEST_F(Resources, IconGroup104IsOne64x64ImageWithAlpha) {
     EXPECT_GT(blue, opaque / 2);
 }
 
-TEST_F(Resources, LoadIconGivesTheIcon) {
+TEST_F(Resources, LoadIconGivesTheIcon)
+{
     // LoadIconW needs a loaded image, not a data file.
     HMODULE image = LoadLibraryExW(modulePath.c_str(), nullptr, DONT_RESOLVE_DLL_REFERENCES);
     ASSERT_NE(image, nullptr);
@@ -109,7 +114,8 @@ TEST_F(Resources, LoadIconGivesTheIcon) {
     FreeLibrary(image);
 }
 
-TEST_F(Resources, VersionBlock) {
+TEST_F(Resources, VersionBlock)
+{
     DWORD ignored = 0;
     const DWORD size = GetFileVersionInfoSizeW(modulePath.c_str(), &ignored);
     ASSERT_GT(size, 0u);
@@ -138,16 +144,41 @@ TEST_F(Resources, VersionBlock) {
     }
 }
 
-TEST_F(Resources, ManifestAsksForTheInvokersLevel) {
+TEST_F(Resources, ManifestAsksForTheInvokersLevel)
+{
     const std::string manifest = resource(RT_MANIFEST, MAKEINTRESOURCEW(1));
     ASSERT_FALSE(manifest.empty());
     EXPECT_NE(manifest.find("<requestedExecutionLevel level=\"asInvoker\" uiAccess=\"false\"/>"), std::string::npos)
         << manifest;
 }
 
+// Per-monitor v2 from the manifest, so that it holds before the first window;
+// each setting must sit in its own schema's namespace, or Windows ignores it.
+TEST_F(Resources, ManifestDeclaresPerMonitorDpiAwareness)
+{
+    const std::string manifest = resource(RT_MANIFEST, MAKEINTRESOURCEW(1));
+    ASSERT_FALSE(manifest.empty());
+    const char* const expected[] = {
+        "<dpiAwareness xmlns=\"http://schemas.microsoft.com/SMI/2016/WindowsSettings\">PerMonitorV2</dpiAwareness>",
+        // Windows 8.1 and 10 before 1607 read only this one.
+        "<dpiAware xmlns=\"http://schemas.microsoft.com/SMI/2005/WindowsSettings\">true/pm</dpiAware>",
+    };
+    const size_t settings = manifest.find("<application xmlns=\"urn:schemas-microsoft-com:asm.v3\">");
+    ASSERT_NE(settings, std::string::npos) << manifest;
+    const size_t windowsSettings = manifest.find("<windowsSettings>", settings);
+    const size_t settingsEnd = manifest.find("</windowsSettings>", settings);
+    ASSERT_NE(windowsSettings, std::string::npos) << manifest;
+    for (const char* element : expected) {
+        const size_t at = manifest.find(element);
+        EXPECT_NE(at, std::string::npos) << element;
+        EXPECT_TRUE(at > windowsSettings && at < settingsEnd) << element << " outside <windowsSettings>";
+    }
+}
+
 }  // namespace
 
-int wmain(int argc, wchar_t** argv) {
+int wmain(int argc, wchar_t** argv)
+{
     ::testing::InitGoogleTest(&argc, argv);
     wchar_t self[MAX_PATH];
     GetModuleFileNameW(nullptr, self, MAX_PATH);

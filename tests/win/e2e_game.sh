@@ -66,11 +66,12 @@ stop_shell() {
 # directory. Wine's file trace of it goes to $work/game-N.trace.
 game_pid=""
 games=0
+game_exe=""  # another build of the game to start in place of GAME_EXE
 start_game() {
     local dir="${1:-$game_dir}"
     games=$((games + 1))
     trace="$work/game-$games.trace"
-    (cd "$dir" && WINEDEBUG=-all,trace+file WINE_TIMEOUT=120 exec "$wine_run" "$game") >/dev/null 2>"$trace" &
+    (cd "$dir" && WINEDEBUG=-all,trace+file WINE_TIMEOUT=120 exec "$wine_run" "${game_exe:-$game}") >/dev/null 2>"$trace" &
     game_pid=$!
 }
 # wait_game: the exit code of the last game started.
@@ -413,35 +414,32 @@ cover_start() {
     return 1
 }
 
-# Another program's maximized window and its full-screen popup stop the drawing;
-# a small window does not; once the covering window closes, drawing resumes.
+# Another program's maximized window or its full-screen popup stops the drawing
+# and closing it resumes the drawing; a small window changes nothing. One mode
+# a scenario, CPU from the game's process over one-second windows.
 covered() {
+    local mode=$1 drawing during after
     start_game
     wait_for_view || return
-    sleep 1
-    local drawing hidden after small
-    drawing=$(ticks_over 2)
-    note "drawing: $drawing ticks in 2 s"
-    expect_ge "ticks while drawing" "$drawing" 20
-    for mode in maximized fullscreen; do
-        cover_start "$mode" 4000 || return
-        sleep 0.5
-        hidden=$(ticks_over 2)
-        wait "$cover_pid"
-        cat "$work/cover-$mode.txt" | tr -d '\r' | sed "s/^/   cover: /"
-        # Within half a second of the window going the frames come again.
-        sleep 0.5
-        after=$(ticks_over 2)
-        note "$mode: $hidden ticks in 2 s while covered, $after after"
-        [ $((hidden * 5)) -lt "$drawing" ] || fail "$mode: still drawing while covered ($hidden against $drawing ticks)"
-        [ $((after * 2)) -gt "$drawing" ] || fail "$mode: drawing did not resume ($after against $drawing ticks)"
-    done
-    cover_start small 3000 || return
     sleep 0.5
-    small=$(ticks_over 2)
+    drawing=$(ticks_over 1)
+    note "drawing: $drawing ticks in 1 s"
+    expect_ge "ticks while drawing" "$drawing" 10
+    cover_start "$mode" 2000 || return
+    sleep 0.3
+    during=$(ticks_over 1)
     wait "$cover_pid"
-    note "small: $small ticks in 2 s"
-    [ $((small * 2)) -gt "$drawing" ] || fail "a small window stopped the drawing ($small against $drawing ticks)"
+    tr -d '\r' <"$work/cover-$mode.txt" | sed "s/^/   cover: /"
+    # Within half a second of the window going the frames come again.
+    sleep 0.5
+    after=$(ticks_over 1)
+    note "$mode: $during ticks in 1 s while it was up, $after after it went"
+    if [ "$mode" = small ]; then
+        [ $((during * 2)) -gt "$drawing" ] || fail "a small window stopped the drawing ($during against $drawing ticks)"
+    else
+        [ $((during * 5)) -lt "$drawing" ] || fail "$mode: still drawing while covered ($during against $drawing ticks)"
+    fi
+    [ $((after * 2)) -gt "$drawing" ] || fail "$mode: not drawing after the window went ($after against $drawing ticks)"
     close_game
 }
 
@@ -539,6 +537,200 @@ packaged() {
     expect_eq "exit code after the exit item" "$?" 0
 }
 
+# --- the shells users have: newer tree, restarts, display changes, exit --------
+
+# shell_cmd ARGS: drives the fake shell (restart, vanish, resize, taskbar).
+shell_cmd() { probe shell "$@" || fail "could not reach the fake shell for: $*"; }
+# The last "taskbar_created" tick in the shell's log.
+last_broadcast() { sed -n 's/^taskbar_created //p' "$shell_log" | tail -n1; }
+
+# The newer tree: no top-level worker, so all five requests go out; then the
+# view sits in the program manager right below its icon view, above the
+# shell's WorkerW child, layered, filling the program manager's client area.
+newer_tree() {
+    start_shell newer || return
+    start_game
+    wait_for_view progman || return
+    expect_eq "parent once maximized" "$(get parent_when_zoomed)" progman
+    expect_eq "0x052C requests" "$(shell_requests)" 5
+    probe newer-tree
+    expect_eq "right below the icon view" "$(get below_icon_view)" 1
+    expect_eq "window below the view" "$(get above)" WorkerW
+    expect_eq "layered" "$(get layered)" 1
+    expect_eq "rectangle" "$(get rect)" "$(get progman_client)"
+    probe tray-icons
+    expect_eq "tray icons" "$(get tray_icons)" 1
+    close_game
+}
+
+# Restarts in a row (RESTARTS, default 2), in either tree: each time the shell destroys its
+# windows (the view goes with them), is absent for a second, comes back and
+# broadcasts "TaskbarCreated"; the view is back in the new host, shown and
+# filling it, within 3 s of the broadcast, with one tray icon. Then a
+# broadcast with the same shell (a DPI change) keeps the view, and a real
+# click on the tray icon opens the menu, whose exit ends the game with 0.
+shell_restarts() {
+    local mode=$1 parent=$2
+    local restarts=${RESTARTS:-2} round view broadcast placed ms times=""
+    start_shell "$mode" || return
+    start_game
+    wait_for_view "$parent" || return
+    probe state
+    view="$(get hwnd)"
+    for round in $(seq "$restarts"); do
+        shell_cmd restart 1000
+        probe wait-placed 8000 "$view" || { fail "restart $round: the view is not back behind the icons"; return; }
+        placed="$(get placed_tick)"
+        expect_eq "restart $round: parent" "$(get parent)" "$parent"
+        expect_eq "restart $round: rectangle" "$(get rect)" "$(get parent_rect)"
+        view="$(get hwnd)"
+        broadcast="$(last_broadcast)"
+        ms=$((placed - broadcast))
+        note "restart $round: back behind the icons ${ms} ms after the broadcast"
+        times="$times $ms"
+        [ "$ms" -le 3000 ] || fail "restart $round: ${ms} ms from the broadcast to the host"
+        probe tray-icons
+        expect_eq "restart $round: tray icons" "$(get tray_icons)" 1
+    done
+    note "ms from broadcast to host:$times (median $(printf '%s\n' $times | sort -n | sed -n "$(( (restarts + 1) / 2 ))p"))"
+
+    shell_cmd taskbar
+    sleep 1
+    probe state
+    expect_eq "view after a broadcast with the same shell" "$(get hwnd)" "$view"
+    expect_eq "parent after a broadcast with the same shell" "$(get parent)" "$parent"
+    probe tray-icons
+    expect_eq "tray icons after a broadcast with the same shell" "$(get tray_icons)" 1
+
+    open_tray_menu || return
+    probe menu-keys UP RETURN
+    wait_game
+    expect_eq "exit code after the exit item" "$?" 0
+}
+
+# The shell comes back without a place for the view: the view made again
+# (hidden while the shell was away) is shown top-level, as at a start without
+# a host, and draws the running wallpaper, moving; its tray menu works.
+rebuilt_view_top_level() {
+    start_shell exists || return
+    start_game
+    wait_for_view host || return
+    shell_cmd restart-bare 500
+    for _ in $(seq 100); do
+        probe state >/dev/null
+        [ "$(get parent)" = desktop ] && [ "$(get visible)" = 1 ] && [ "$(get zoomed)" = 1 ] && break
+        sleep 0.1
+    done
+    probe state
+    expect_eq "parent of the view made again" "$(get parent)" desktop
+    expect_eq "shown" "$(get visible)" 1
+    expect_eq "rectangle" "$(get rect)" "$(get parent_rect)"
+    sleep 1
+    screenshot "$work/first.pnm"
+    sleep 1
+    screenshot "$work/second.pnm"
+    pnmtopng "$work/second.pnm" >"$work/wallpaper.png"
+    out="$(picture_stats "$work/first.pnm" "$work/second.pnm")"
+    echo "   $out" | tr '\n' ' '; echo
+    expect_ge "colours on screen" "$(get colours)" 100
+    expect_ge "per mille of pixels changed in a second" "$(get changed_permille)" 10
+    probe tray-icons
+    expect_eq "tray icons" "$(get tray_icons)" 1
+    open_tray_menu_over_view || return
+    probe menu-keys UP RETURN
+    wait_game
+    expect_eq "exit code after the exit item" "$?" 0
+}
+
+# A new desktop size (WM_DISPLAYCHANGE, the host resized): the view fits its
+# host again within a second, and is the same view, still maximized.
+display_change() {
+    local view resized fitted
+    start_shell exists || return
+    start_game
+    wait_for_view host || return
+    probe state
+    view="$(get hwnd)"
+    shell_cmd resize 1280 720
+    probe wait-fit 5000 1280 720 || fail "the view did not fit its resized host"
+    fitted="$(get fit_tick)"
+    resized="$(sed -n 's/^resized 1280x720 //p' "$shell_log")"
+    note "fitted $((fitted - resized)) ms after the resize"
+    [ $((fitted - resized)) -le 1000 ] || fail "$((fitted - resized)) ms from the resize to the fit"
+    probe state
+    expect_eq "the same view after the resize" "$(get hwnd)" "$view"
+    expect_eq "parent after the resize" "$(get parent)" host
+    expect_eq "still maximized" "$(get zoomed)" 1
+    close_game
+}
+
+# After the end the shell is asked to paint the user's wallpaper again
+# (WM_SETTINGCHANGE with SPI_SETDESKWALLPAPER, once the view is gone), and the
+# setting stays as it was.
+wallpaper_value() {
+    WINEDEBUG=-all timeout 60 wine reg query 'HKCU\Control Panel\Desktop' /v Wallpaper 2>/dev/null |
+        tr -d '\r' | sed -n 's/^ *Wallpaper *REG_SZ *//p'
+}
+set_wallpaper_value() {
+    WINEDEBUG=-all timeout 60 wine reg add 'HKCU\Control Panel\Desktop' /v Wallpaper /t REG_SZ /d "$1" /f \
+        >/dev/null 2>&1 || fail "could not set the wallpaper value"
+}
+# A 2 x 2 bitmap of 24 bits per pixel.
+write_bitmap() {
+    python3 - "$1" <<'EOF'
+import struct, sys
+rows = b"".join(b"\x20\x80\xc0" * 2 + b"\0\0" for _ in range(2))
+header = struct.pack("<2sIHHI", b"BM", 54 + len(rows), 0, 0, 54)
+info = struct.pack("<IiiHHIIiiII", 40, 2, 2, 1, 24, 0, len(rows), 2835, 2835, 0, 0)
+open(sys.argv[1], "wb").write(header + info + rows)
+EOF
+}
+repaint_after_exit() {
+    local original
+    original="$(wallpaper_value)"
+    repaint_with_own_wallpaper
+    set_wallpaper_value "$original"  # the prefix is shared by every test
+}
+repaint_with_own_wallpaper() {
+    local before after
+    # A wallpaper of the user's own, so that a changed or emptied value shows.
+    write_bitmap "$work/own-wallpaper.bmp"
+    set_wallpaper_value "$(winpath "$work/own-wallpaper.bmp")"
+    before="$(wallpaper_value)"
+    expect_eq "the user's wallpaper before the start" "$before" "$(winpath "$work/own-wallpaper.bmp")"
+    start_shell exists || return
+    start_game
+    wait_for_view host || return
+    expect_eq "settings changes while running" "$(grep -c '^WM_SETTINGCHANGE 20 ' "$shell_log")" 0
+    close_game
+    for _ in $(seq 50); do
+        grep -q '^WM_SETTINGCHANGE 20 ' "$shell_log" && break
+        sleep 0.1
+    done
+    cat "$shell_log"
+    expect_eq "repaint request after the end" "$(grep '^WM_SETTINGCHANGE 20 ' "$shell_log")" "WM_SETTINGCHANGE 20 view=0"
+    after="$(wallpaper_value)"
+    expect_eq "the user's wallpaper setting" "$after" "$before"
+}
+
+# The shell goes and does not come back: the game (built with a 2 s wait in
+# place of 30 s) ends with 0, and a new copy can start, the mutex being free.
+no_shell_returns() {
+    start_shell exists || return
+    game_exe="$game_dir/game_short_wait.exe"
+    start_game
+    wait_for_view host || return
+    shell_cmd vanish
+    local started=$SECONDS
+    wait_game
+    expect_eq "exit code when no shell comes back" "$?" 0
+    [ $((SECONDS - started)) -le 10 ] || fail "the game took $((SECONDS - started)) s to end"
+    game_exe=""
+    start_game
+    wait_for_view || return
+    close_game
+}
+
 require_no_game
 case "$scenario" in
     embedded) embedded exists 0 ;;
@@ -555,8 +747,17 @@ case "$scenario" in
     close_message) ended_by close-view ;;
     posted_quit) ended_by post-quit ;;
     restart_after_kill) restart_after_kill ;;
+    newer_tree) newer_tree ;;
+    shell_restarts) shell_restarts exists host ;;
+    shell_restarts_newer_tree) shell_restarts newer progman ;;
+    display_change) display_change ;;
+    repaint_after_exit) repaint_after_exit ;;
+    no_shell_returns) no_shell_returns ;;
+    rebuilt_view_top_level) rebuilt_view_top_level ;;
     packaged) packaged ;;
-    covered) covered ;;
+    covered_maximized) covered maximized ;;
+    covered_fullscreen) covered fullscreen ;;
+    covered_small) covered small ;;
     two_monitors) two_monitors ;;
     *) echo "unknown scenario $scenario" >&2; exit 2 ;;
 esac

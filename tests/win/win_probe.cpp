@@ -15,6 +15,15 @@
 //   kill-game           TerminateProcess the view's process
 //   wait-gone MS        wait for the view to go; then print the tray icons
 //   close-shell         end fake_shell.exe
+//   shell restart MS    make fake_shell.exe restart, absent for MS
+//   shell restart-bare MS  the same, coming back without any WorkerW
+//   shell vanish        make it destroy its windows and not come back
+//   shell resize W H    make it resize its windows and send WM_DISPLAYCHANGE
+//   shell taskbar       make it broadcast "TaskbarCreated" with the same windows
+//   wait-placed MS [NOT_HWND]  wait for a view (other than NOT_HWND) shown and
+//                       filling its host; print when (GetTickCount) and where
+//   wait-fit MS W H     wait for the view to be W x H and fill its parent
+//   newer-tree          where the view sits among the program manager's children
 //   cover MODE MS [FILE] another program's window over the desktop for MS:
 //                       maximized, fullscreen (a popup of the primary monitor's
 //                       size) or small; then it closes. FILE gets "ready"
@@ -23,6 +32,7 @@
 
 #include <windows.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cwchar>
 #include <string>
@@ -33,8 +43,12 @@ namespace {
 
 // The view: top-level, or a child of a WorkerW once it is embedded (FindWindow
 // sees only top-level windows).
-HWND findView() {
+HWND findView()
+{
     if (HWND view = FindWindowW(nullptr, L"Wallpaper")) return view;
+    if (HWND progman = FindWindowA("progman", "Program Manager")) {
+        if (HWND view = FindWindowExW(progman, nullptr, nullptr, L"Wallpaper")) return view;
+    }
     for (HWND w = FindWindowExW(nullptr, nullptr, L"WorkerW", nullptr); w;
          w = FindWindowExW(nullptr, w, L"WorkerW", nullptr)) {
         if (HWND view = FindWindowExW(w, nullptr, nullptr, L"Wallpaper")) return view;
@@ -42,11 +56,13 @@ HWND findView() {
     return nullptr;
 }
 
-DWORD now() {
+DWORD now()
+{
     return GetTickCount();
 }
 
-std::wstring className(HWND w) {
+std::wstring className(HWND w)
+{
     wchar_t name[128] = {};
     GetClassNameW(w, name, 128);
     return name;
@@ -54,7 +70,8 @@ std::wstring className(HWND w) {
 
 // Where the view's parent stands among the program manager's WorkerW windows,
 // in the order FindWindowEx lists them: "index/count", or "-" when it is none.
-std::string hostRank(HWND view) {
+std::string hostRank(HWND view)
+{
     HWND parent = GetAncestor(view, GA_PARENT);
     HWND progman = FindWindowA("progman", "Program Manager");
     int index = -1, count = 0;
@@ -67,17 +84,21 @@ std::string hostRank(HWND view) {
     return index < 0 ? "-" : std::to_string(index) + "/" + std::to_string(count);
 }
 
-void printRect(const char* key, HWND w) {
+void printRect(const char* key, HWND w)
+{
     RECT r = {};
     GetWindowRect(w, &r);
     printf("%s=%ld,%ld,%ld,%ld\n", key, r.left, r.top, r.right, r.bottom);
 }
 
 // "desktop" for a top-level view; "host" for a WorkerW owned by the program
-// manager; otherwise the parent's class.
-std::string parentKind(HWND view) {
+// manager; "progman" for the program manager itself (the newer tree);
+// otherwise the parent's class.
+std::string parentKind(HWND view)
+{
     HWND parent = GetAncestor(view, GA_PARENT);
     if (parent == GetDesktopWindow()) return "desktop";
+    if (parent == FindWindowA("progman", "Program Manager")) return "progman";
     if (className(parent) == L"WorkerW" && GetParent(parent) == FindWindowA("progman", "Program Manager"))
         return "host";
     const std::wstring name = className(parent);
@@ -87,7 +108,9 @@ std::string parentKind(HWND view) {
 // Follows the view from its creation: its parent when first seen, its state
 // when it is first inside the host (with expectHost) or at once (without),
 // and then its maximize.
-int watchStart(DWORD timeout, bool expectHost) {
+int watchStart(DWORD timeout, const std::string& expectedParent)
+{
+    const bool expectHost = !expectedParent.empty();
     const DWORD start = now();
     HWND view = nullptr;
     while (!(view = findView())) {
@@ -96,7 +119,7 @@ int watchStart(DWORD timeout, bool expectHost) {
     }
     const DWORD created = now();
     printf("first_parent=%s\n", parentKind(view).c_str());
-    while (expectHost && parentKind(view) != "host" && now() - created < timeout && IsWindow(view)) Sleep(1);
+    while (expectHost && parentKind(view) != expectedParent && now() - created < timeout && IsWindow(view)) Sleep(1);
     const DWORD placed = now();
     printf("parent=%s\n", parentKind(view).c_str());
     printf("zoomed_when_placed=%d\n", IsZoomed(view) ? 1 : 0);
@@ -119,22 +142,133 @@ int watchStart(DWORD timeout, bool expectHost) {
     return 0;
 }
 
-int state() {
+unsigned long long handleValue(HWND w)
+{
+    return static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(w));
+}
+
+bool fillsParent(HWND view)
+{
+    RECT r = {}, p = {};
+    return GetWindowRect(view, &r) && GetWindowRect(GetAncestor(view, GA_PARENT), &p) && EqualRect(&r, &p);
+}
+
+// The view's own WS_VISIBLE: the fake shell's windows are never shown, so
+// IsWindowVisible of anything inside them is false.
+bool shownItself(HWND view)
+{
+    return (GetWindowLongPtrW(view, GWL_STYLE) & WS_VISIBLE) != 0;
+}
+
+// Waits for a view, other than the one given, that is shown in a host (of
+// either tree) and fills it.
+int waitPlaced(DWORD timeout, HWND notThis)
+{
+    const DWORD start = now();
+    for (;;) {
+        HWND view = findView();
+        if (view && view != notThis && shownItself(view)) {
+            const std::string kind = parentKind(view);
+            if ((kind == "host" || kind == "progman") && fillsParent(view)) {
+                printf("placed_tick=%lu\nhwnd=%llu\nparent=%s\n", static_cast<unsigned long>(now()),
+                       handleValue(view), kind.c_str());
+                printRect("rect", view);
+                printRect("parent_rect", GetAncestor(view, GA_PARENT));
+                return 0;
+            }
+        }
+        if (now() - start > timeout) {
+            printf("placed=0\nhwnd=%llu\n", handleValue(view));
+            if (view) printf("parent=%s\nshown=%d\n", parentKind(view).c_str(), shownItself(view) ? 1 : 0);
+            return 1;
+        }
+        Sleep(2);
+    }
+}
+
+int waitFit(DWORD timeout, int width, int height)
+{
+    const DWORD start = now();
+    for (;;) {
+        HWND view = findView();
+        RECT r = {};
+        if (view && GetWindowRect(view, &r) && r.right - r.left == width && r.bottom - r.top == height &&
+            fillsParent(view)) {
+            printf("fit_tick=%lu\n", static_cast<unsigned long>(now()));
+            printRect("rect", view);
+            return 0;
+        }
+        if (now() - start > timeout) {
+            if (view) printRect("rect", view);
+            return puts("fit=0"), 1;
+        }
+        Sleep(2);
+    }
+}
+
+// The newer tree: the view right below the icon view, above the shell's
+// WorkerW child, layered, and filling the program manager's client area.
+int newerTree()
+{
+    HWND progman = FindWindowA("progman", "Program Manager");
     HWND view = findView();
-    if (!view) return puts("view=none"), 1;
-    DWORD pid = 0;
-    GetWindowThreadProcessId(view, &pid);
-    printf("view=1\npid=%lu\nparent=%s\nzoomed=%d\nvisible=%d\n", pid, parentKind(view).c_str(),
-           IsZoomed(view) ? 1 : 0, IsWindowVisible(view) ? 1 : 0);
+    if (!progman || !view) return puts("view=none"), 1;
+    HWND iconView = FindWindowExW(progman, nullptr, L"SHELLDLL_DefView", nullptr);
+    HWND below = GetWindow(view, GW_HWNDNEXT);
+    printf("parent=%s\n", parentKind(view).c_str());
+    printf("below_icon_view=%d\n", iconView && GetWindow(iconView, GW_HWNDNEXT) == view ? 1 : 0);
+    printf("above=%ls\n", below ? className(below).c_str() : L"-");
+    printf("layered=%d\n", (GetWindowLongPtrW(view, GWL_EXSTYLE) & WS_EX_LAYERED) ? 1 : 0);
+    RECT client = {};
+    GetClientRect(progman, &client);
+    MapWindowPoints(progman, HWND_DESKTOP, reinterpret_cast<POINT*>(&client), 2);
+    printf("progman_client=%ld,%ld,%ld,%ld\n", client.left, client.top, client.right, client.bottom);
     printRect("rect", view);
     return 0;
 }
 
-HWND wineTray() {
+// Drives fake_shell.exe through thread messages to its program manager's
+// thread, or to its other window's while the program manager is gone.
+int shellCommand(int count, wchar_t** args)
+{
+    HWND shell = FindWindowA("progman", "Program Manager");
+    if (!shell) shell = FindWindowW(L"NimboTestOtherOwner", nullptr);
+    if (!shell || count < 1) return puts("shell=none"), 1;
+    const DWORD thread = GetWindowThreadProcessId(shell, nullptr);
+    const std::wstring what = args[0];
+    const auto arg = [&](int i) { return i < count ? _wtoi(args[i]) : 0; };
+    BOOL posted = FALSE;
+    if (what == L"restart") posted = PostThreadMessageW(thread, WM_APP + 1, arg(1), 0);
+    else if (what == L"restart-bare") posted = PostThreadMessageW(thread, WM_APP + 1, arg(1), 2);
+    else if (what == L"vanish") posted = PostThreadMessageW(thread, WM_APP + 1, 0, 1);
+    else if (what == L"resize") posted = PostThreadMessageW(thread, WM_APP + 2, arg(1), arg(2));
+    else if (what == L"taskbar") posted = PostThreadMessageW(thread, WM_APP + 3, 0, 0);
+    else return fwprintf(stderr, L"unknown shell command %ls\n", args[0]), 2;
+    printf("posted_tick=%lu\n", static_cast<unsigned long>(now()));
+    return posted ? 0 : 1;
+}
+
+int state()
+{
+    HWND view = findView();
+    if (!view) return puts("view=none"), 1;
+    DWORD pid = 0;
+    GetWindowThreadProcessId(view, &pid);
+    printf("view=1\nhwnd=%llu\npid=%lu\nparent=%s\nzoomed=%d\nvisible=%d\n", handleValue(view), pid,
+           parentKind(view).c_str(),
+           IsZoomed(view) ? 1 : 0, IsWindowVisible(view) ? 1 : 0);
+    printRect("rect", view);
+    printRect("parent_rect", GetAncestor(view, GA_PARENT));
+    return 0;
+}
+
+HWND wineTray()
+{
     return FindWindowW(L"__winex11_standalone_tray", nullptr);
 }
 
-int trayIcons() {
+int trayIcons()
+{
     HWND tray = wineTray();
     int count = 0;
     if (tray && IsWindowVisible(tray)) {
@@ -147,7 +281,8 @@ int trayIcons() {
     return 0;
 }
 
-int views() {
+int views()
+{
     int count = 0;
     DWORD pid = 0;
     for (HWND w = FindWindowExW(nullptr, nullptr, nullptr, L"Wallpaper"); w;
@@ -159,7 +294,8 @@ int views() {
     return 0;
 }
 
-int maxViews(DWORD span) {
+int maxViews(DWORD span)
+{
     const DWORD start = now();
     int most = 0;
     while (now() - start < span) {
@@ -175,7 +311,8 @@ int maxViews(DWORD span) {
     return 0;
 }
 
-int menuOpen(DWORD timeout) {
+int menuOpen(DWORD timeout)
+{
     const DWORD start = now();
     HWND menu;
     while (!(menu = findOpenMenuWindow())) {
@@ -187,7 +324,8 @@ int menuOpen(DWORD timeout) {
     return 0;
 }
 
-int menuClosed(DWORD timeout) {
+int menuClosed(DWORD timeout)
+{
     const DWORD start = now();
     while (findOpenMenuWindow()) {
         if (now() - start > timeout) return puts("menu=1"), 1;
@@ -197,7 +335,8 @@ int menuClosed(DWORD timeout) {
     return 0;
 }
 
-int menuKeys(int count, wchar_t** keys) {
+int menuKeys(int count, wchar_t** keys)
+{
     for (int i = 0; i < count; ++i) {
         const std::wstring k = keys[i];
         const UINT vk = k == L"DOWN" ? VK_DOWN : k == L"UP" ? VK_UP : k == L"RIGHT" ? VK_RIGHT
@@ -208,7 +347,8 @@ int menuKeys(int count, wchar_t** keys) {
     return 0;
 }
 
-int waitGone(DWORD timeout) {
+int waitGone(DWORD timeout)
+{
     const DWORD start = now();
     while (findView()) {
         if (now() - start > timeout) return puts("view=1"), 1;
@@ -292,12 +432,23 @@ int monitorViews() {
 
 }  // namespace
 
-int wmain(int argc, wchar_t** argv) {
+int wmain(int argc, wchar_t** argv)
+{
     if (argc < 2) return fputs("usage: win_probe COMMAND [ARGS]\n", stderr), 2;
     const std::wstring command = argv[1];
     const DWORD ms = argc > 2 ? static_cast<DWORD>(_wtoi(argv[2])) : 10000;
     HWND view = findView();
-    if (command == L"watch-start") return watchStart(ms, argc > 3 && std::wstring(argv[3]) == L"host");
+    if (command == L"watch-start") {
+        const std::wstring parent = argc > 3 ? argv[3] : L"";
+        return watchStart(ms, std::string(parent.begin(), parent.end()));
+    }
+    if (command == L"wait-placed") {
+        HWND notThis = argc > 3 ? reinterpret_cast<HWND>(static_cast<uintptr_t>(_wtoi64(argv[3]))) : nullptr;
+        return waitPlaced(ms, notThis);
+    }
+    if (command == L"newer-tree") return newerTree();
+    if (command == L"wait-fit") return waitFit(ms, argc > 4 ? _wtoi(argv[3]) : 0, argc > 4 ? _wtoi(argv[4]) : 0);
+    if (command == L"shell") return shellCommand(argc - 2, argv + 2);
     if (command == L"state") return state();
     if (command == L"tray-icons") return trayIcons();
     if (command == L"views") return views();
@@ -316,8 +467,9 @@ int wmain(int argc, wchar_t** argv) {
                        SetForegroundWindow(tray) ? 0 : 1;
     }
     if (command == L"close-shell") {
-        HWND progman = FindWindowA("progman", "Program Manager");
-        return progman && PostMessageW(progman, WM_CLOSE, 0, 0) ? 0 : 1;
+        HWND shell = FindWindowA("progman", "Program Manager");
+        if (!shell) shell = FindWindowW(L"NimboTestOtherOwner", nullptr);
+        return shell && PostMessageW(shell, WM_CLOSE, 0, 0) ? 0 : 1;
     }
     if (!view) return puts("view=none"), 1;
     if (command == L"close-view") return PostMessageW(view, WM_CLOSE, 0, 0) ? 0 : 1;

@@ -11,6 +11,7 @@
 #include "shadertool/Desktop.h"
 #include "shadertool/OffscreenView.h"
 #include "shadertool/Png.h"
+#include "shadertool/Render.h"
 #include "shadertool/ShaderBuild.h"
 #include "shadertool/Watch.h"
 #include "wallpaper/ShaderNode.h"
@@ -55,6 +56,8 @@ const char* const kCheckHelp =
     "                                    in use, a uniform that is not one of the inputs (all read 0)\n"
     "  FILE:LINE:COL: error: ...         an input cut short (a float iResolution) or not made of floats\n"
     "  FILE: active inputs: iTime (float), ...\n"
+    "  FILE: loop period N s: ...        the file's \"// @period N\" line: the wallpaper hands it\n"
+    "                                    its clock modulo N (or: no loop period, the plain clock)\n"
     "  FILE: ok | FILE: FAILED (N errors)\n"
     "The inputs and what the wallpaper writes: iResolution, iMouse, center, u_screenSize vec2;\n"
     "iTime float; u_SinTime, u_CosTime vec4; u_MVPMatrix mat4; iChannel0 nothing.\n"
@@ -68,8 +71,10 @@ const char* const kRenderHelp =
     "\n"
     "Draws one frame as the wallpaper would on a WxH screen (default 1920x1080): the 480 x 320\n"
     "fixed-height design resolution, the wallpaper's own node and uniforms, its clock at T seconds\n"
-    "(default 0) and, with --mouse, a click at X,Y in design points (origin lower-left; the design\n"
-    "height is 320, the width ceil(W * 320 / H)); without it iMouse is the view's centre.\n"
+    "(default 0), which is what it shows T seconds after it was chosen (a file with a loop period\n"
+    "gets T modulo the period as iTime, as in the wallpaper) and, with --mouse, a click at X,Y in\n"
+    "design points (origin lower-left; the design height is 320, the width ceil(W * 320 / H));\n"
+    "without it iMouse is the view's centre.\n"
     "Writes the RGBA frame as a PNG. Prints the shader's problems first, as check does.\n"
     "\n"
     "With --monitors, draws a desktop of several monitors as the wallpaper does: every monitor its\n"
@@ -361,15 +366,7 @@ int runRender(const Arguments& args)
         return failed;
 
     ShaderNode* node = report.node.get();
-    stage.show(node);
-    stage.frame();  // the node enters the stage and takes the pointer from here on
-    Stage::advance(node, time);
-    if (mouseText)
-        stage.click(mouse);
-    std::vector<unsigned char> pixels;
-    stage.setAfterDraw([&] { pixels = view->readPixels(); });
-    stage.frame();
-    stage.setAfterDraw(nullptr);
+    const std::vector<unsigned char> pixels = renderFrame(stage, *view, node, time, mouseText ? &mouse : nullptr);
 
     if (!writePng(*out, width, height, pixels)) {
         std::fprintf(stderr, "nimbo-shader render: cannot write %s\n", out->c_str());

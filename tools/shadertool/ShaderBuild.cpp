@@ -162,6 +162,12 @@ BuildReport buildShaderFile(const std::string& path)
         return report;
     }
     report.text = program->getFragmentShader();
+    report.period = findLoopPeriod(report.text);
+    if (report.period.declared && !report.period.valid()) {
+        Diagnostic d{path, report.period.line, 0, Severity::Warning,
+                     "@period wants one number of seconds above zero: without it iTime is the plain clock"};
+        report.diagnostics.push_back(d);
+    }
     const bool built = program->getHandle() != 0;
 
     if (raw.size() >= 3 && std::memcmp(raw.data(), "\xEF\xBB\xBF", 3) == 0) {
@@ -233,6 +239,11 @@ void printReport(const BuildReport& report, std::FILE* out)
         for (const std::string& input : activeInputs(report.uniforms))
             inputs += (inputs.empty() ? "" : ", ") + input;
         std::fprintf(out, "%s: active inputs: %s\n", report.file.c_str(), inputs.empty() ? "none" : inputs.c_str());
+        if (report.period.valid())
+            std::fprintf(out, "%s: loop period %g s: iTime runs from 0 to %g and starts again\n", report.file.c_str(),
+                         report.period.seconds, report.period.seconds);
+        else
+            std::fprintf(out, "%s: no loop period: iTime is the plain clock\n", report.file.c_str());
     }
     const int errors = report.count(Severity::Error), warnings = report.count(Severity::Warning);
     std::string counts;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "shadertool/Diagnostics.h"
+#include "wallpaper/LoopPeriod.h"
 
 class ShaderNode;
 
@@ -40,6 +41,7 @@ struct BuildReport {
     std::vector<Diagnostic> diagnostics;
     std::vector<ActiveUniform> uniforms;
     std::string text;  // the fragment text the driver was given
+    LoopPeriod period; // what its "// @period" line declares, as the node reads it
     NodeRef node;      // the node, when it built
 
     bool ok() const { return outcome == Outcome::Built && !inputError; }
