@@ -80,7 +80,18 @@ wait_game() {
     wait "$game_pid"
     rc=$?
     game_pid=""
+    [ "$rc" -ne 137 ] || report_sigkill
     return $rc
+}
+
+# A game that ends with 137 was killed by SIGKILL, which its own exit cannot
+# give. When scripts/test could switch on the kernel's signal trace, the trace
+# names the sender and the thread that took it.
+report_sigkill() {
+    local trace=/sys/kernel/tracing/trace
+    echo "-- game.exe was killed by SIGKILL" >&2
+    [ -r "$trace" ] && [ "$(cat /sys/kernel/tracing/events/signal/signal_generate/enable 2>/dev/null)" = 1 ] || return 0
+    grep -E 'signal_(generate|deliver): sig=9' "$trace" | grep -E 'game|wine' | tail -n 20 >&2
 }
 
 # Ends a process we started and everything below it, by process id.
