@@ -5,6 +5,7 @@
 
 namespace cocos2d {
 class GLView;
+class Scene;
 }
 
 // One place the wallpaper is shown: a monitor's view and what that monitor's own whole picture
@@ -12,6 +13,7 @@ class GLView;
 // knows nothing of nodes. Drawn by the Director unless paused.
 struct Surface {
     cocos2d::GLView* view = nullptr;  // retained by the SurfaceSet
+    cocos2d::Scene* scene = nullptr;  // this monitor's own wallpaper, or null for the running scene; retained
     cocos2d::Size pixelSize;          // iResolution and u_screenSize
     cocos2d::Size designSize;         // the view's design size: height 320, width follows the aspect
     cocos2d::Vec2 centre;             // `center`, the middle of designSize

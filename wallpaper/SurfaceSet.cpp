@@ -1,5 +1,6 @@
 #include "wallpaper/SurfaceSet.h"
 
+#include "2d/Scene.h"
 #include "base/Director.h"
 #include "platform/GLView.h"
 
@@ -49,10 +50,37 @@ std::size_t SurfaceSet::add(GLView* view)
     return _surfaces.size() - 1;
 }
 
+// As the Director lets a replaced running scene go.
+static void leaveStage(Scene* scene)
+{
+    if (!scene)
+        return;
+    scene->onExitTransitionDidStart();
+    scene->onExit();
+    scene->cleanup();
+    scene->release();
+}
+
+void SurfaceSet::setScene(std::size_t index, Scene* scene)
+{
+    if (index >= _surfaces.size() || _surfaces[index].scene == scene)
+        return;
+    if (scene)
+        scene->retain();
+    Scene* old = _surfaces[index].scene;
+    _surfaces[index].scene = scene;
+    leaveStage(old);
+    if (scene) {
+        scene->onEnter();
+        scene->onEnterTransitionDidFinish();
+    }
+}
+
 void SurfaceSet::remove(std::size_t index)
 {
     if (index >= _surfaces.size())
         return;
+    leaveStage(_surfaces[index].scene);
     _surfaces[index].view->release();
     _surfaces.erase(_surfaces.begin() + static_cast<std::ptrdiff_t>(index));
 }
@@ -61,6 +89,7 @@ void SurfaceSet::clear()
 {
     // Last first: the first view may own what the others share (a GL context, GLFW itself).
     while (!_surfaces.empty()) {
+        leaveStage(_surfaces.back().scene);
         _surfaces.back().view->release();
         _surfaces.pop_back();
     }

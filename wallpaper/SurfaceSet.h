@@ -25,6 +25,10 @@ public:
     // Returns the new surface's index.
     std::size_t add(cocos2d::GLView* view);
     void remove(std::size_t index);
+    // Gives a surface a scene of its own (null: the Director's running scene again). The old one
+    // leaves the stage and is released; the new one is retained and enters the stage at once, so
+    // its clock starts with the next frame. Not during a frame.
+    void setScene(std::size_t index, cocos2d::Scene* scene);
     void clear();
 
     std::size_t size() const { return _surfaces.size(); }
@@ -45,6 +49,7 @@ public:
     std::size_t surfaceCount() const override { return _surfaces.size(); }
     cocos2d::GLView* surfaceView(std::size_t index) const override { return _surfaces[index].view; }
     bool isSurfacePaused(std::size_t index) const override { return _surfaces[index].paused(); }
+    cocos2d::Scene* surfaceScene(std::size_t index) const override { return _surfaces[index].scene; }
     void beginSurface(std::size_t index) override;
     void endSurface(std::size_t index) override;
 

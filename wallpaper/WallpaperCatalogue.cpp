@@ -14,20 +14,29 @@ const char* wallpaperShaderPath(int32_t index)
     return nullptr;
 }
 
-void selectWallpaper(int32_t index)
+cocos2d::Scene* createWallpaperScene(int32_t index)
 {
     const char* path = wallpaperShaderPath(index);
     if (!path)
-        return;
+        return nullptr;
 
     ShaderNode* node = ShaderNode::fromShaderFiles("", path);
     if (!node)
-        return;
-    // Without memory for a scene the node is simply dropped with the pool; the running wallpaper stays.
+        return nullptr;
+    // Without memory for a scene the node is simply dropped with the pool.
     cocos2d::Scene* scene = cocos2d::Scene::create();
     if (!scene)
-        return;
+        return nullptr;
     scene->addChild(node);
+    return scene;
+}
+
+void selectWallpaper(int32_t index)
+{
+    // Without a scene the running wallpaper stays.
+    cocos2d::Scene* scene = createWallpaperScene(index);
+    if (!scene)
+        return;
     cocos2d::Director::getInstance()->replaceScene(scene);
     s_selectedIndex = index;
 }

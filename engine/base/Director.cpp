@@ -197,8 +197,11 @@ void Director::drawSurfaces()
         useView(view);
         _drawingSurface = static_cast<int>(i);
         _surfaces->beginSurface(i);
-        if (_runningScene)
-            _runningScene->render(_renderer);
+        Scene* scene = _surfaces->surfaceScene(i);
+        if (!scene)
+            scene = _runningScene;
+        if (scene)
+            scene->render(_renderer);
         else
             _renderer->render();
         if (_afterDraw)

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <thread>
+#include <vector>
 
 #include "StubView.h"
 #include "2d/Scene.h"
@@ -13,6 +14,29 @@ using cocos2d::Size;
 using cocos2d::Vec2;
 
 namespace {
+
+// Remembers the surfaces it was drawn into.
+class RecordingNode : public cocos2d::Node {
+public:
+    static RecordingNode* create()
+    {
+        auto* node = new RecordingNode();
+        node->autorelease();
+        return node;
+    }
+    void draw(cocos2d::Renderer*, const cocos2d::Mat4&, uint32_t) override
+    {
+        drawnOn.push_back(cocos2d::Director::getInstance()->getDrawingSurface());
+    }
+    std::vector<int> drawnOn;
+};
+
+cocos2d::Scene* sceneWith(cocos2d::Node* node)
+{
+    auto* scene = cocos2d::Scene::create();
+    scene->addChild(node);
+    return scene;
+}
 
 // Two monitors, 1920 x 1080 and 1280 x 1024, each a stub view of its own, drawn by the Director
 // through a SurfaceSet, with the wallpaper's node on stage.
@@ -144,6 +168,46 @@ TEST_F(SurfaceDrawing, APressMovesOnlyThePressedMonitorsPointer)
     second->handleTouchEnd(0.0f, 0.0f);
     EXPECT_EQ(surfaces.at(0).pointer, Vec2(284.5f, 160.0f));
     EXPECT_EQ(surfaces.at(1).pointer, Vec2(0.0f, 320.0f));
+}
+
+TEST_F(SurfaceDrawing, AMonitorWithAWallpaperOfItsOwnShowsOnlyThat)
+{
+    RecordingNode* shared = RecordingNode::create();
+    director->getRunningScene()->addChild(shared);
+    RecordingNode* own = RecordingNode::create();
+    own->retain();
+    surfaces.setScene(1, sceneWith(own));
+    EXPECT_TRUE(own->isRunning());
+
+    director->mainLoop();
+    EXPECT_EQ(shared->drawnOn, std::vector<int>({0}));
+    EXPECT_EQ(own->drawnOn, std::vector<int>({1}));
+
+    // Back to the running scene: the monitor's own leaves the stage and is let go.
+    surfaces.setScene(1, nullptr);
+    EXPECT_FALSE(own->isRunning());
+    cocos2d::AutoreleasePool::getInstance()->clear();
+    EXPECT_EQ(own->getReferenceCount(), 1u);
+    director->mainLoop();
+    EXPECT_EQ(shared->drawnOn, std::vector<int>({0, 0, 1}));
+    EXPECT_EQ(own->drawnOn, std::vector<int>({1}));
+    own->release();
+}
+
+TEST_F(SurfaceDrawing, AMonitorsOwnWallpaperKeepsTimeAndGoesWithTheMonitor)
+{
+    const int live = ShaderNode::liveCount();
+    ShaderNode* own = ShaderNode::fromShaderFiles("", "Shaders/Mandelbrot.fsh");
+    surfaces.setScene(0, sceneWith(own));
+    director->mainLoop();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    director->mainLoop();
+    EXPECT_GT(own->getElapsed(), 0.015f);
+    EXPECT_EQ(ShaderNode::liveCount(), live + 1);
+
+    surfaces.remove(0);
+    cocos2d::AutoreleasePool::getInstance()->clear();
+    EXPECT_EQ(ShaderNode::liveCount(), live);
 }
 
 } // namespace

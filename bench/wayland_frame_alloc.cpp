@@ -1,0 +1,61 @@
+// Heap allocations per frame of nimbo-wallpaper's loop on a Wayland compositor: the same daemon
+// as the program, run in-process for a warm-up and then a counted stretch of frames, ended by
+// quit. bench/wayland_frame_alloc.sh runs it in a headless sway.
+//   wayland_frame_alloc [--frames N]   default 600, after 120 frames of warm-up
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "AllocationCounter.h"
+#include "BenchSupport.h"
+#include "ResourceRoot.h"
+#include "WallpaperDaemon.h"
+#include "base/Director.h"
+
+int main(int argc, char** argv)
+{
+    unsigned long frames = 600;
+    for (int i = 1; i < argc; ++i) {
+        if (!std::strcmp(argv[i], "--frames") && i + 1 < argc)
+            frames = std::strtoul(argv[++i], nullptr, 10);
+    }
+    bench::printHeader("wayland_frame_alloc", "heap allocations per frame of nimbo-wallpaper's loop", argc, argv);
+    std::printf("goal: 0 allocations per frame by our code (malloc, calloc, realloc, memalign, operator new)\n");
+
+    bench::alloc::start();
+    void* volatile probe = std::malloc(24);
+    bench::alloc::stop();
+    std::free(probe);
+    std::printf("counter check: one malloc seen as %zu\n", bench::alloc::mainThreadCount());
+    if (bench::alloc::mainThreadCount() != 1)
+        return 1;
+
+    chooseResourceRoot();
+    WallpaperDaemon daemon;
+    constexpr unsigned long warmUp = 120;
+    unsigned long drawn = 0;
+    // Called after each surface's draw, before its swap: counting starts and stops at the same
+    // point of a frame, so the stretch holds whole frames.
+    cocos2d::Director::getInstance()->setAfterDrawCallback([&] {
+        ++drawn;
+        if (drawn == warmUp) {
+            bench::alloc::start();
+        } else if (drawn == warmUp + frames) {
+            bench::alloc::stop();
+            daemon.quit();
+        }
+    });
+    if (daemon.run() != 0 || drawn < warmUp + frames) {
+        std::printf("error: the wallpaper did not draw %lu frames (no compositor?)\n", warmUp + frames);
+        return 1;
+    }
+    const bench::alloc::Origins origins = bench::alloc::origins();
+    bench::printInfo("frames counted", static_cast<double>(frames), "");
+    bench::printInfo("allocations, main thread", static_cast<double>(bench::alloc::mainThreadCount()), "");
+    bench::printInfo("allocations, driver threads", static_cast<double>(bench::alloc::otherThreadCount()), "");
+    bench::printInfo("library allocations per frame (libwayland, Mesa)", static_cast<double>(origins.libraries) / frames, "");
+    bench::printResult("our allocations per frame", static_cast<double>(origins.ours) / frames, "", "0", origins.ours == 0);
+    bench::alloc::printStacks(false);
+    return 0;
+}

@@ -1,0 +1,69 @@
+#pragma once
+
+// The command-line control of a running wallpaper: the requests that `nimbo-wallpaper set`,
+// `list`, `query` and `quit` send, and the replies they print. Portable: the socket that carries
+// them belongs to the platform side, which only moves bytes and calls handleControlRequest.
+//
+// On the wire a request is one line of words separated by single spaces, at most
+// kMaxRequestBytes long with its newline:
+//     set INDEX [OUTPUT]      list      query      quit
+// A reply is "ok\n" followed by the text to print, or one line "error MESSAGE\n".
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+constexpr std::size_t kMaxRequestBytes = 512;
+
+struct ControlRequest {
+    enum class Kind { Set, List, Query, Quit };
+    Kind kind = Kind::List;
+    int32_t wallpaper = -1;  // Set: a valid wallpaper index
+    std::string output;      // Set: one output's name, or empty for every output
+};
+
+// What a running wallpaper reports about one output.
+struct OutputStatus {
+    std::string name;
+    int width = 0;   // pixels
+    int height = 0;
+    int32_t wallpaper = -1;
+    bool drawing = false;  // false while the compositor sends the surface no frame callbacks
+    uint64_t framesDrawn = 0;
+};
+
+// What the request handler may do to the running wallpaper.
+class ControlTarget {
+public:
+    virtual ~ControlTarget() = default;
+    virtual std::vector<OutputStatus> outputStatus() const = 0;
+    // Shows the wallpaper on the named output, or on every output when output is empty.
+    // False when no output has that name.
+    virtual bool showWallpaper(int32_t wallpaper, const std::string& output) = 0;
+    virtual void quit() = 0;
+};
+
+// The short name of a wallpaper, its shader file's name without folder or extension
+// ("Clouds_3D"); empty outside the catalogue.
+std::string wallpaperName(int32_t wallpaper);
+
+// A wallpaper index from its short name, its file name ("Clouds_3D.fsh") or its index as
+// decimal digits ("1"); -1 when it names none. Names are matched exactly, case included.
+int32_t wallpaperFromName(std::string_view name);
+
+// The request line for a command line's arguments after the program name, or an empty string
+// with a one-line reason in error.
+std::string requestFromArguments(const std::vector<std::string>& arguments, std::string& error);
+
+// Parses one request line (without its newline). False with a one-line reason in error.
+bool parseControlRequest(std::string_view line, ControlRequest& request, std::string& error);
+
+// Carries out one request line against target and returns the whole reply.
+std::string handleControlRequest(std::string_view line, ControlTarget& target);
+
+// Splits a reply into what to print and how the request went: the text of an Ok reply, the
+// wallpaper's reason for a Refused one, and a reason of our own for a reply in neither form.
+enum class ReplyKind { Ok, Refused, Garbled };
+ReplyKind readControlReply(std::string_view reply, std::string& text);

@@ -1,0 +1,298 @@
+#include "ControlSocket.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "control/ControlProtocol.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr std::size_t kMaxClients = 8;
+constexpr auto kClientTimeLimit = std::chrono::seconds(2);
+constexpr int kReplyTimeLimitSeconds = 5;
+
+std::string privateDirectory(bool create, std::string& error)
+{
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (!runtime || runtime[0] != '/') {
+        error = "XDG_RUNTIME_DIR is not set to a folder";
+        return std::string();
+    }
+    const std::string dir = std::string(runtime) + "/nimbo-wallpaper";
+    if (create && mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) {
+        error = "cannot create " + dir + ": " + std::strerror(errno);
+        return std::string();
+    }
+    struct stat st;
+    if (lstat(dir.c_str(), &st) != 0) {
+        error = create ? dir + ": " + std::strerror(errno) : std::string();
+        return std::string();
+    }
+    // Someone else's folder, or one that others may write to, could hold a socket that is not
+    // our wallpaper's.
+    if (!S_ISDIR(st.st_mode) || st.st_uid != geteuid() || (st.st_mode & 077) != 0) {
+        error = dir + " is not a private folder of this user";
+        return std::string();
+    }
+    return dir;
+}
+
+bool socketAddress(const std::string& path, sockaddr_un& address)
+{
+    std::memset(&address, 0, sizeof address);
+    address.sun_family = AF_UNIX;
+    if (path.size() >= sizeof address.sun_path)
+        return false;
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    return true;
+}
+
+} // namespace
+
+std::string controlName()
+{
+    const char* display = std::getenv("WAYLAND_DISPLAY");
+    std::string name = display && *display ? display : "wayland-0";
+    // WAYLAND_DISPLAY may be an absolute path; its last part names the display.
+    name = name.substr(name.rfind('/') + 1);
+    for (char& c : name) {
+        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+                           c == '_' || c == '.';
+        if (!plain)
+            c = '_';
+    }
+    return name.empty() || name[0] == '.' ? "_" + name : name;
+}
+
+std::string controlDirectory(std::string& error)
+{
+    return privateDirectory(true, error);
+}
+
+ControlServer::~ControlServer()
+{
+    for (Client& client : _clients)
+        close(client.fd);
+    if (_listenFd >= 0) {
+        close(_listenFd);
+        unlink(_socketPath.c_str());
+    }
+    if (_lockFd >= 0)
+        close(_lockFd);
+}
+
+ControlServer::Start ControlServer::start(std::string& error)
+{
+    const std::string dir = privateDirectory(true, error);
+    if (dir.empty())
+        return Start::Failed;
+    const std::string base = dir + "/" + controlName();
+
+    _lockFd = open((base + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (_lockFd < 0) {
+        error = "cannot open " + base + ".lock: " + std::strerror(errno);
+        return Start::Failed;
+    }
+    // The lock, not the socket, decides who runs: it cannot go stale when a wallpaper dies, and
+    // two that start at once cannot both win.
+    if (flock(_lockFd, LOCK_EX | LOCK_NB) != 0)
+        return errno == EWOULDBLOCK ? Start::AlreadyRunning : Start::Failed;
+
+    _socketPath = base + ".sock";
+    sockaddr_un address;
+    if (!socketAddress(_socketPath, address)) {
+        error = "the socket path " + _socketPath + " is too long";
+        return Start::Failed;
+    }
+    unlink(_socketPath.c_str());  // left by a wallpaper that died; we hold the lock
+    _listenFd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (_listenFd < 0) {
+        error = std::string("cannot make a socket: ") + std::strerror(errno);
+        return Start::Failed;
+    }
+    const mode_t oldMask = umask(077);
+    const int bound = bind(_listenFd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    umask(oldMask);
+    if (bound != 0 || chmod(_socketPath.c_str(), 0600) != 0 || listen(_listenFd, 32) != 0) {
+        error = "cannot listen on " + _socketPath + ": " + std::strerror(errno);
+        return Start::Failed;
+    }
+    _clients.reserve(kMaxClients);
+    return Start::Listening;
+}
+
+void ControlServer::pollFds(std::vector<int>& fds) const
+{
+    // At capacity the listening socket is left alone: newcomers wait in its backlog.
+    if (_listenFd >= 0 && _clients.size() < kMaxClients)
+        fds.push_back(_listenFd);
+    for (const Client& client : _clients)
+        fds.push_back(client.fd);
+}
+
+int ControlServer::timeoutMs() const
+{
+    if (_clients.empty())
+        return -1;
+    Clock::time_point first = _clients.front().deadline;
+    for (const Client& client : _clients)
+        first = std::min(first, client.deadline);
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(first - Clock::now()).count();
+    return static_cast<int>(std::max<long long>(0, left) + 1);
+}
+
+void ControlServer::accept()
+{
+    while (_clients.size() < kMaxClients) {
+        const int fd = accept4(_listenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        if (fd < 0)
+            return;
+        ucred peer{};
+        socklen_t size = sizeof peer;
+        // The folder is private already; the uid check also covers a socket handed around by fd.
+        if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0 || peer.uid != geteuid()) {
+            close(fd);
+            continue;
+        }
+        _clients.push_back(Client{fd, std::string(), Clock::now() + kClientTimeLimit});
+    }
+}
+
+void ControlServer::serve(ControlTarget& target)
+{
+    // Clients that are done make room before newcomers are let in.
+    serveClients(target);
+    if (_listenFd >= 0 && _clients.size() < kMaxClients) {
+        const std::size_t before = _clients.size();
+        accept();
+        if (_clients.size() > before)
+            serveClients(target);
+    }
+}
+
+void ControlServer::serveClients(ControlTarget& target)
+{
+    const Clock::time_point now = Clock::now();
+    for (std::size_t i = 0; i < _clients.size();) {
+        Client& client = _clients[i];
+        bool done = !read(client, target);
+        if (!done && now >= client.deadline) {
+            if (!client.answered)
+                reply(client, "error no request within the time limit\n");
+            done = true;
+        }
+        if (done) {
+            close(client.fd);
+            _clients.erase(_clients.begin() + static_cast<std::ptrdiff_t>(i));
+        } else {
+            ++i;
+        }
+    }
+}
+
+bool ControlServer::read(Client& client, ControlTarget& target)
+{
+    char buffer[kMaxRequestBytes];
+    for (;;) {
+        const ssize_t n = recv(client.fd, buffer, sizeof buffer, 0);
+        if (n < 0)
+            return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR;
+        if (client.answered) {
+            if (n == 0)
+                return false;
+            continue;
+        }
+        if (n == 0) {
+            // The client closed its side without a newline: what it sent is its request.
+            if (!client.request.empty())
+                reply(client, handleControlRequest(client.request, target));
+            return false;
+        }
+        client.request.append(buffer, static_cast<std::size_t>(n));
+        const std::size_t end = client.request.find('\n');
+        if (end != std::string::npos)
+            reply(client, handleControlRequest(std::string_view(client.request).substr(0, end), target));
+        else if (client.request.size() >= kMaxRequestBytes)
+            reply(client, "error request too long\n");
+    }
+}
+
+void ControlServer::reply(Client& client, const std::string& text)
+{
+    // Replies are a few hundred bytes, well within an empty socket buffer; a client that does
+    // not read them loses them rather than stalling the wallpaper.
+    send(client.fd, text.data(), text.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+    // Closing with unsent request bytes still queued would reset the connection and could cost
+    // the client its reply, so the reply ends with a half-close and the rest is drained.
+    shutdown(client.fd, SHUT_WR);
+    client.answered = true;
+    client.request.clear();
+}
+
+int sendControlRequest(const std::string& request, std::string& reply, std::string& error)
+{
+    const std::string notRunning = "no nimbo-wallpaper is running on " + controlName();
+    const std::string dir = privateDirectory(false, error);
+    if (dir.empty()) {
+        if (error.empty())
+            error = notRunning;
+        return error == notRunning ? kNotRunning : 1;
+    }
+    sockaddr_un address;
+    if (!socketAddress(dir + "/" + controlName() + ".sock", address)) {
+        error = "the socket path is too long";
+        return 1;
+    }
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+        error = std::string("cannot make a socket: ") + std::strerror(errno);
+        return 1;
+    }
+    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        const int e = errno;
+        close(fd);
+        if (e == ENOENT || e == ECONNREFUSED) {
+            error = notRunning;
+            return kNotRunning;
+        }
+        error = "cannot reach the running nimbo-wallpaper: " + std::string(std::strerror(e));
+        return kBrokenSocket;
+    }
+    timeval limit{kReplyTimeLimitSeconds, 0};
+    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+    setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
+
+    const std::string line = request + "\n";
+    bool broken = send(fd, line.data(), line.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(line.size());
+    reply.clear();
+    char buffer[4096];
+    while (!broken) {
+        const ssize_t n = recv(fd, buffer, sizeof buffer, 0);
+        if (n == 0)
+            break;
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            broken = true;
+            break;
+        }
+        reply.append(buffer, static_cast<std::size_t>(n));
+    }
+    close(fd);
+    if (broken || reply.empty()) {
+        error = "the connection to the running nimbo-wallpaper broke";
+        return kBrokenSocket;
+    }
+    return 0;
+}

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <EGL/egl.h>
+
+struct wl_display;
+struct wl_egl_window;
+
+// One desktop OpenGL context on the Wayland display, shared by every output's surface: the
+// wallpaper shaders are desktop GLSL (1.10 without a version line), so the context is
+// EGL_OPENGL_API rather than GLES.
+class EglContext {
+public:
+    EglContext() = default;
+    EglContext(const EglContext&) = delete;
+    EglContext& operator=(const EglContext&) = delete;
+    ~EglContext();
+
+    // False when EGL or desktop GL cannot be had on this display.
+    bool init(wl_display* display);
+
+    // A window surface for an output, left current; EGL_NO_SURFACE on failure.
+    EGLSurface createSurface(wl_egl_window* window);
+    void destroySurface(EGLSurface surface);
+
+    // Makes surface current. The first call also loads the engine's GL functions.
+    bool makeCurrent(EGLSurface surface);
+    bool swapBuffers(EGLSurface surface);
+
+    EGLDisplay display() const { return _display; }
+
+private:
+    EGLDisplay _display = EGL_NO_DISPLAY;
+    EGLConfig _config = nullptr;
+    EGLContext _context = EGL_NO_CONTEXT;
+    bool _glLoaded = false;
+};

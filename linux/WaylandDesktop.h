@@ -1,0 +1,90 @@
+#pragma once
+
+// The Wayland side of the wallpaper: one background-layer surface per output through
+// wlr-layer-shell, each with an EGL window surface on one shared desktop OpenGL context.
+//
+// What it handles:
+//  - outputs added and removed while running (registry global / global_remove, and the layer
+//    surface's closed event when the compositor takes a surface away);
+//  - surfaces anchored to all four edges with size 0 x 0, so the compositor sizes them to the
+//    output; exclusive zone -1 (nothing else moves for them), no keyboard focus, an empty input
+//    region (clicks reach the desktop below) and an opaque region;
+//  - HiDPI outputs through wl_output.scale and wl_surface.set_buffer_scale;
+//  - frame pacing by wl_surface.frame: an output is due only after its callback is done.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "EglContext.h"
+#include "WaylandOutput.h"
+
+struct wl_compositor;
+struct wl_display;
+struct wl_registry;
+struct zwlr_layer_shell_v1;
+struct zxdg_output_manager_v1;
+
+// What the program hears about outputs. Called from inside dispatch().
+class OutputListener {
+public:
+    virtual ~OutputListener() = default;
+    // The output's surface exists and has its first size; the context is current on it.
+    virtual void outputReady(WaylandOutput& output) = 0;
+    // The surface's size or scale changed.
+    virtual void outputResized(WaylandOutput& output) = 0;
+    // The output or its surface is going away; output.user must be let go.
+    virtual void outputGone(WaylandOutput& output) = 0;
+};
+
+class WaylandDesktop {
+public:
+    explicit WaylandDesktop(OutputListener& listener) : _listener(listener) {}
+    WaylandDesktop(const WaylandDesktop&) = delete;
+    WaylandDesktop& operator=(const WaylandDesktop&) = delete;
+    ~WaylandDesktop();
+
+    // Connects to the compositor and creates a surface for every output. False with a one-line
+    // reason when there is no display, no layer-shell or no desktop OpenGL.
+    bool connect(std::string& error);
+
+    // The display's file descriptor, to wait on with poll().
+    int fd() const;
+    // Sends queued requests; false when the connection is lost.
+    bool flush();
+    // Reads what the compositor sent (when poll said the fd is readable) and runs the
+    // handlers; false when the connection is lost.
+    bool dispatch(bool readable);
+
+    const std::vector<std::unique_ptr<WaylandOutput>>& outputs() const { return _outputs; }
+
+    // Drawing one frame of one output: begin makes the context current on its surface and asks
+    // for the next frame callback; end presents. Only for ready outputs.
+    bool beginFrame(WaylandOutput& output);
+    bool endFrame(WaylandOutput& output);
+
+    // Handlers for the protocol listeners (file-local C callbacks forward here).
+    void onGlobal(wl_registry* registry, uint32_t name, const char* interface, uint32_t version);
+    void onGlobalRemove(uint32_t name);
+    void onConfigure(WaylandOutput& output, uint32_t serial, uint32_t width, uint32_t height);
+    void onClosed(WaylandOutput& output);
+    void onFrameDone(WaylandOutput& output);
+    void onOutputChanged(WaylandOutput& output);
+
+private:
+    void addOutput(uint32_t globalName, uint32_t version);
+    void createSurface(WaylandOutput& output);
+    void destroySurface(WaylandOutput& output);
+    void destroyOutput(WaylandOutput& output);
+    void applySize(WaylandOutput& output);
+
+    OutputListener& _listener;
+    wl_display* _display = nullptr;
+    wl_registry* _registry = nullptr;
+    wl_compositor* _compositor = nullptr;
+    zwlr_layer_shell_v1* _layerShell = nullptr;
+    zxdg_output_manager_v1* _xdgOutputManager = nullptr;
+    std::unique_ptr<EglContext> _egl;
+    std::vector<std::unique_ptr<WaylandOutput>> _outputs;
+    bool _connected = false;  // set after the first round trip: outputs are then made at once
+};

@@ -1,0 +1,68 @@
+// nimbo-wallpaper: the wallpapers on a Wayland desktop with layer-shell.
+//
+//   nimbo-wallpaper                               starts the wallpaper (Solid_Bubbles everywhere)
+//   nimbo-wallpaper set NAME [--output OUTPUT]    NAME: Clouds_3D, Clouds_3D.fsh or 0-8
+//   nimbo-wallpaper list | query | quit
+//
+// Exit codes: 0 done; 1 refused by the wallpaper, or no layer-shell compositor; 2 a bad command
+// line; 3 no wallpaper running; 4 the exchange with it broke.
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "ControlSocket.h"
+#include "ResourceRoot.h"
+#include "WallpaperDaemon.h"
+#include "control/ControlProtocol.h"
+
+namespace {
+
+constexpr int kRefused = 1;
+constexpr int kUsage = 2;
+
+const char kHelp[] =
+    "usage: nimbo-wallpaper                            start the wallpaper on every output\n"
+    "       nimbo-wallpaper set NAME [--output OUTPUT]  show a wallpaper (a name from list, or 0-8)\n"
+    "       nimbo-wallpaper list                       the wallpapers, and which outputs show each\n"
+    "       nimbo-wallpaper query                      the outputs: size, drawing or paused, frames\n"
+    "       nimbo-wallpaper quit                       end the wallpaper\n";
+
+int control(const std::vector<std::string>& arguments)
+{
+    std::string error;
+    const std::string request = requestFromArguments(arguments, error);
+    if (request.empty()) {
+        std::fprintf(stderr, "nimbo-wallpaper: %s\n", error.c_str());
+        return kUsage;
+    }
+    std::string reply;
+    const int sent = sendControlRequest(request, reply, error);
+    if (sent != 0) {
+        std::fprintf(stderr, "nimbo-wallpaper: %s\n", error.c_str());
+        return sent;
+    }
+    std::string text;
+    const ReplyKind kind = readControlReply(reply, text);
+    if (kind != ReplyKind::Ok) {
+        std::fprintf(stderr, "nimbo-wallpaper: %s\n", text.c_str());
+        return kind == ReplyKind::Refused ? kRefused : kBrokenSocket;
+    }
+    std::fputs(text.c_str(), stdout);
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
+        std::fputs(kHelp, stdout);
+        return 0;
+    }
+    if (argc > 1)
+        return control(std::vector<std::string>(argv + 1, argv + argc));
+    chooseResourceRoot();
+    WallpaperDaemon daemon;
+    return daemon.run();
+}
