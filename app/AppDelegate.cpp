@@ -97,9 +97,17 @@ bool AppDelegate::launch()
                                              const std::vector<bool>& hidden) {
         monitorViews->applyCoverage(monitors, hidden);
     });
-    coverageWatcher->setDisplayChangeListener([] {
-        if (monitorViews->isPerMonitor() || CoverageWatcher::monitorRects().size() > 1)
-            monitorViews->layOut();
+    // Heard inside the event polling, where no window may be made: the views of the monitors are
+    // made and placed at the next Scheduler tick, between polls, as the rebuild of a lost view is.
+    coverageWatcher->setDisplayChangeListener([this] {
+        if (!monitorViews->isPerMonitor() && CoverageWatcher::monitorRects().size() < 2)
+            return;
+        Director::getInstance()->getScheduler()->schedule(
+            [](float) {
+                monitorViews->layOut();
+                coverageWatcher->evaluate();
+            },
+            this, 0.0f, 0, 0.0f, false, "LayOutMonitors");
     });
     return true;
 }

@@ -458,15 +458,15 @@ covered() {
 # Xinerama rather than XRandR): each monitor gets a view of its own, on it.
 xephyr_pid=""
 xephyr_host_display=""
-two_monitors() {
-    command -v Xephyr >/dev/null || { fail "Xephyr is not installed (scripts/setup)"; return; }
+start_two_monitors() {
+    command -v Xephyr >/dev/null || { fail "Xephyr is not installed (scripts/setup)"; return 1; }
     local dfile="$work/xephyr.display"
     xephyr_host_display=$DISPLAY
     Xephyr -displayfd 3 -screen 1920x1080+0+0 -screen 1280x1024+1920+0 +xinerama -nolisten tcp -ac 3>"$dfile" \
         >"$work/xephyr.log" 2>&1 &
     xephyr_pid=$!
     for _ in $(seq 100); do [ -s "$dfile" ] && break; sleep 0.1; done
-    [ -s "$dfile" ] || { fail "Xephyr did not start"; return; }
+    [ -s "$dfile" ] || { fail "Xephyr did not start"; return 1; }
     # A wineserver started for another display would keep sending windows there.
     export WINEPREFIX="${WINEPREFIX:-$repo/build/wineprefix}"
     wineserver -k 2>/dev/null
@@ -475,14 +475,23 @@ two_monitors() {
     # Wine's desktop process reads the monitors when it starts: let the one the
     # registry change started go, so that the game's sees Xinerama's heads.
     timeout 30 wineserver -w 2>/dev/null
-    start_game
-    # About a second after the first frame each monitor has its view: nothing is maximized.
+}
+
+# wait_monitor_views: about a second after the first frame each monitor has its
+# view (nothing is maximized); the probe's answer is in $out.
+wait_monitor_views() {
     for _ in $(seq 20); do
         out="$(WINE_TIMEOUT=30 "$wine_run" "$probe_exe" monitor-views 2>/dev/null | tr -d '\r')"
         [ "$(get views)" = 2 ] && break
         sleep 0.5
     done
     printf '%s\n' "$out" | sed 's/^/   probe monitor-views: /'
+}
+
+two_monitors() {
+    start_two_monitors || return
+    start_game
+    wait_monitor_views
     expect_eq "monitors" "$(get monitors)" 2
     expect_eq "first monitor" "$(get monitor_0)" "1920x1080+0+0"
     expect_eq "second monitor" "$(get monitor_1)" "1280x1024+1920+0"
@@ -503,6 +512,20 @@ two_monitors() {
     close_game
     expect_eq "shaders opened" "$(opened_shaders | tr '\n' ' ')" "Solid_Bubbles.fsh Julia_Traps.fsh "
 }
+# The same inside the shell's host, which spans both monitors: each view is
+# its child, on its own monitor.
+two_monitors_embedded() {
+    start_two_monitors || return
+    start_shell exists || return
+    start_game
+    wait_monitor_views
+    expect_eq "views" "$(get views)" 2
+    expect_eq "parents" "$(get view_0_parent) $(get view_1_parent)" "host host"
+    expect_eq "views on the monitors" "$(printf '%s\n' "$(get view_0)" "$(get view_1)" | sort | tr '\n' ' ')" \
+        "1280x1024+1920+0 1920x1080+0+0 "
+    close_game
+}
+
 two_monitors_cleanup() {
     [ -n "$xephyr_pid" ] || return 0
     WINE_TIMEOUT=60 "$wine_run" reg delete 'HKCU\Software\Wine\X11 Driver' /v UseXRandR /f >/dev/null 2>&1
@@ -770,6 +793,7 @@ case "$scenario" in
     covered_fullscreen) covered fullscreen ;;
     covered_small) covered small ;;
     two_monitors) two_monitors ;;
+    two_monitors_embedded) two_monitors_embedded ;;
     *) echo "unknown scenario $scenario" >&2; exit 2 ;;
 esac
 

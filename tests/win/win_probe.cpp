@@ -416,7 +416,9 @@ void printViewsUnder(HWND parent, int& count) {
     for (HWND w = FindWindowExW(parent, nullptr, nullptr, L"Wallpaper"); w; w = FindWindowExW(parent, w, nullptr, L"Wallpaper")) {
         RECT r{};
         GetWindowRect(w, &r);
-        printf("view_%d=%ldx%ld%+ld%+ld\n", count++, r.right - r.left, r.bottom - r.top, r.left, r.top);
+        printf("view_%d=%ldx%ld%+ld%+ld\nview_%d_parent=%s\n", count, r.right - r.left, r.bottom - r.top, r.left,
+               r.top, count, parentKind(w).c_str());
+        ++count;
     }
 }
 
