@@ -154,6 +154,20 @@ EOF
 expect_eq() { [ "$2" = "$3" ] || fail "$1: expected '$3', got '$2'"; }
 expect_ge() { [ -n "$2" ] && [ "$2" -ge "$3" ] || fail "$1: expected at least $3, got '$2'"; }
 
+# Two screenshots a second apart show a wallpaper, not one colour, and it moves;
+# the second stays as $work/wallpaper.png.
+expect_moving_wallpaper() {
+    sleep 1
+    screenshot "$work/first.pnm"
+    sleep 1
+    screenshot "$work/second.pnm"
+    pnmtopng "$work/second.pnm" >"$work/wallpaper.png"
+    out="$(picture_stats "$work/first.pnm" "$work/second.pnm")"
+    echo "   $out" | tr '\n' ' '; echo
+    expect_ge "colours on screen" "$(get colours)" 100
+    expect_ge "per mille of pixels changed in a second" "$(get changed_permille)" 10
+}
+
 # The shader files the game has looked up since its start, by file name.
 opened_shaders() {
     grep -a 'CreateFileW' "$trace" | grep -o 'Shaders[/\\][A-Za-z0-9_]*\.fsh' | sed 's/.*[/\\]//' | uniq
@@ -294,15 +308,7 @@ no_shell() {
     wait_for_view || return
     expect_eq "parent" "$(get parent_when_zoomed)" desktop
     expect_eq "maximized rectangle" "$(get rect)" "$(get parent_rect)"
-    sleep 1
-    screenshot "$work/first.pnm"
-    sleep 1
-    screenshot "$work/second.pnm"
-    pnmtopng "$work/second.pnm" >"$work/wallpaper.png"
-    out="$(picture_stats "$work/first.pnm" "$work/second.pnm")"
-    echo "   $out" | tr '\n' ' '; echo
-    expect_ge "colours on screen" "$(get colours)" 100
-    expect_ge "per mille of pixels changed in a second" "$(get changed_permille)" 10
+    expect_moving_wallpaper
     probe tray-icons
     expect_eq "tray icons" "$(get tray_icons)" 1
     close_game
@@ -556,15 +562,7 @@ packaged() {
     game="$dir/NimboWallpaper/game.exe"
     start_game "$dir/NimboWallpaper"
     wait_for_view || return
-    sleep 1
-    screenshot "$work/first.pnm"
-    sleep 1
-    screenshot "$work/second.pnm"
-    pnmtopng "$work/second.pnm" >"$work/wallpaper.png"
-    out="$(picture_stats "$work/first.pnm" "$work/second.pnm")"
-    echo "   $out" | tr '\n' ' '; echo
-    expect_ge "colours on screen" "$(get colours)" 100
-    expect_ge "per mille of pixels changed in a second" "$(get changed_permille)" 10
+    expect_moving_wallpaper
     open_tray_menu_over_view || return
     probe menu-keys UP RETURN  # Up from nothing wraps to the last item, "&退出"
     wait_game
@@ -659,15 +657,7 @@ rebuilt_view_top_level() {
     expect_eq "parent of the view made again" "$(get parent)" desktop
     expect_eq "shown" "$(get visible)" 1
     expect_eq "rectangle" "$(get rect)" "$(get parent_rect)"
-    sleep 1
-    screenshot "$work/first.pnm"
-    sleep 1
-    screenshot "$work/second.pnm"
-    pnmtopng "$work/second.pnm" >"$work/wallpaper.png"
-    out="$(picture_stats "$work/first.pnm" "$work/second.pnm")"
-    echo "   $out" | tr '\n' ' '; echo
-    expect_ge "colours on screen" "$(get colours)" 100
-    expect_ge "per mille of pixels changed in a second" "$(get changed_permille)" 10
+    expect_moving_wallpaper
     probe tray-icons
     expect_eq "tray icons" "$(get tray_icons)" 1
     open_tray_menu_over_view || return
