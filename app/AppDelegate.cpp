@@ -64,7 +64,10 @@ bool AppDelegate::launch()
     surfaces = new SurfaceSet();
     surfaces->add(view);
     surfaces->attach();
-    monitorViews = new MonitorViews(*surfaces, view);
+
+    desktopEmbedder = new DesktopEmbedder(view->getWin32Window());
+    desktopEmbedder->addTrayIcon();
+    monitorViews = new MonitorViews(*surfaces, *desktopEmbedder, view);
 
     selectWallpaper(kStartWallpaper);
 
@@ -80,8 +83,6 @@ bool AppDelegate::launch()
         },
         this, 0.0f, 0, 1.0f, false, "Maximize");
 
-    desktopEmbedder = new DesktopEmbedder(view->getWin32Window());
-    desktopEmbedder->addTrayIcon();
 
     // The watcher hears of a lost view inside the event polling, where no window may be made; the
     // rebuild waits for the next Scheduler tick, between polls.
@@ -92,6 +93,14 @@ bool AppDelegate::launch()
                                                               false, "RebuildView");
         },
         kShellReturnWait);
+    // While the view is lost or waits hidden for a shell nobody sees it: its surface is paused.
+    // Once it is shown again the other monitors' views join it, between polls as ever.
+    shellWatcher->setViewWaitListener([this](bool waiting) {
+        if (surfaces->size() > 0)
+            surfaces->at(0).awaitingHost = waiting;
+        if (!waiting)
+            scheduleMonitorLayout();
+    });
 
     coverageWatcher = new CoverageWatcher([](const std::vector<coverage::ScreenRect>& monitors,
                                              const std::vector<bool>& hidden) {
@@ -102,14 +111,23 @@ bool AppDelegate::launch()
     coverageWatcher->setDisplayChangeListener([this] {
         if (!monitorViews->isPerMonitor() && CoverageWatcher::monitorRects().size() < 2)
             return;
-        Director::getInstance()->getScheduler()->schedule(
-            [](float) {
-                monitorViews->layOut();
-                coverageWatcher->evaluate();
-            },
-            this, 0.0f, 0, 0.0f, false, "LayOutMonitors");
+        scheduleMonitorLayout();
     });
     return true;
+}
+
+void AppDelegate::scheduleMonitorLayout()
+{
+    // The Scheduler ticks even while every surface is paused, so a covered desktop holds none of
+    // this up. A view waiting hidden for a shell is left alone: laid out, it would show top-level.
+    Director::getInstance()->getScheduler()->schedule(
+        [](float) {
+            if (!shellWatcher->viewWaiting())
+                monitorViews->layOut();
+            if (coverageWatcher)
+                coverageWatcher->evaluate();
+        },
+        this, 0.0f, 0, 0.0f, false, "LayOutMonitors");
 }
 
 void AppDelegate::rebuildView()
@@ -135,12 +153,13 @@ void AppDelegate::rebuildView()
 
     Stage::setUp(view);
     selectWallpaper(selectedWallpaperIndex() >= 0 ? selectedWallpaperIndex() : kStartWallpaper);
-    shellWatcher->viewRebuilt(view->getWin32Window());
 
-    // The other monitors' views went with the shell's host: they are made again in the new one.
+    // The other monitors' views went with the shell's host: they are made again in the new one,
+    // once the new view is in it (the watcher's wait listener schedules that).
     surfaces->clear();
     surfaces->add(view);
     monitorViews->restart(view);
+    shellWatcher->viewRebuilt(view->getWin32Window());
     if (coverageWatcher)
         coverageWatcher->evaluate();
 }

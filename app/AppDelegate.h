@@ -18,4 +18,6 @@ private:
     // A new view and GL context for one whose window went with the desktop host, showing the
     // running wallpaper again, handed to the desktop side to be put back behind the icons.
     void rebuildView();
+    // Places a view on every monitor at the next Scheduler tick, between polls.
+    void scheduleMonitorLayout();
 };

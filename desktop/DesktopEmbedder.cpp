@@ -92,18 +92,39 @@ bool DesktopEmbedder::placeBehindIcons()
     layout = chooseHostLayout(tree);
     switch (layout) {
     case HostLayout::WallpaperWorker:
-        SetParent(viewWindow, worker);
         hostWindow = worker;
-        return true;
+        break;
     case HostLayout::ProgramManager:
-        placeBelowIconView(viewWindow, progman, iconView);
         hostWindow = progman;
-        return true;
+        break;
+    case HostLayout::None:
+        hostWindow = nullptr;
+        break;
+    }
+    if (!placeInHost(viewWindow))
+        hostWindow = nullptr;
+    return hostWindow != nullptr;
+}
+
+HWND DesktopEmbedder::placeInHost(HWND view) const
+{
+    if (!hostWindow || !IsWindow(hostWindow))
+        return nullptr;
+    switch (layout) {
+    case HostLayout::WallpaperWorker:
+        SetParent(view, hostWindow);
+        return hostWindow;
+    case HostLayout::ProgramManager:
+        // Looked up each time: the icon view is the shell's, and goes when it restarts.
+        if (HWND iconView = findIconView(hostWindow)) {
+            placeBelowIconView(view, hostWindow, iconView);
+            return hostWindow;
+        }
+        return nullptr;
     case HostLayout::None:
         break;
     }
-    hostWindow = nullptr;
-    return false;
+    return nullptr;
 }
 
 bool DesktopEmbedder::hostHoldsView() const

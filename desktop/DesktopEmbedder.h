@@ -19,6 +19,12 @@ public:
     // the shell restarts.
     bool placeBehindIcons();
 
+    // Gives another view (a monitor's own) the place the last search found for the view: a child
+    // of the wallpaper worker in the older tree; in the newer tree a layered child of the program
+    // manager right below its icon view, so that the icons stay on top. Without a host it does
+    // nothing and the window stays top-level. Returns the host, or null.
+    HWND placeInHost(HWND view) const;
+
     // The view window was made again; the hook stays, being the thread's.
     void replaceView(HWND view) { viewWindow = view; }
 

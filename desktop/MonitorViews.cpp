@@ -3,6 +3,7 @@
 #include <GLFW/glfw3.h>
 
 #include "desktop/CoverageWatcher.h"
+#include "desktop/DesktopEmbedder.h"
 #include "platform/GLViewImpl.h"
 #include "wallpaper/SurfaceSet.h"
 
@@ -22,7 +23,8 @@ bool sameRect(const coverage::ScreenRect& a, const coverage::ScreenRect& b)
 
 } // namespace
 
-MonitorViews::MonitorViews(SurfaceSet& surfaces, GLViewImpl* firstView) : _surfaces(surfaces), _firstView(firstView)
+MonitorViews::MonitorViews(SurfaceSet& surfaces, const DesktopEmbedder& embedder, GLViewImpl* firstView)
+    : _surfaces(surfaces), _embedder(embedder), _firstView(firstView)
 {
 }
 
@@ -30,8 +32,6 @@ void MonitorViews::restart(GLViewImpl* firstView)
 {
     _firstView = firstView;
     _monitors.clear();
-    if (_perMonitor)
-        layOut();
 }
 
 void MonitorViews::place(HWND window, HWND host, const coverage::ScreenRect& monitor)
@@ -51,9 +51,7 @@ bool MonitorViews::layOut()
     _perMonitor = true;
 
     HWND first = windowOf(_firstView);
-    HWND host = GetAncestor(first, GA_PARENT);
-    if (host == GetDesktopWindow())
-        host = nullptr;
+    HWND host = _embedder.hostHoldsView() ? _embedder.hostWindow : nullptr;
     // A maximized window ignores a new position until it is restored.
     if (IsZoomed(first))
         glfwRestoreWindow(_firstView->getWindow());
@@ -67,13 +65,17 @@ bool MonitorViews::layOut()
             "Wallpaper", cocos2d::Rect{0.0f, 0.0f, float(m.right - m.left), float(m.bottom - m.top)}, _firstView);
         if (!view)
             break;
-        if (host)
-            SetParent(windowOf(view), host);
         _surfaces.add(view);
     }
     _monitors.assign(monitors.begin(), monitors.begin() + static_cast<std::ptrdiff_t>(_surfaces.size()));
-    for (std::size_t i = 0; i < _surfaces.size(); ++i)
-        place(windowOf(_surfaces.at(i).view), host, _monitors[i]);
+    // Every view takes the first one's place, the first included: a view of its own stays where
+    // it is, and one made now (or after a remake of the shell's windows) joins it there.
+    for (std::size_t i = 0; i < _surfaces.size(); ++i) {
+        HWND window = windowOf(_surfaces.at(i).view);
+        if (host)
+            _embedder.placeInHost(window);
+        place(window, host, _monitors[i]);
+    }
     return true;
 }
 

@@ -67,6 +67,7 @@ void ShellWatcher::apply(const RecoverySteps& steps)
         _embedAfterRebuild = _embedAfterRebuild || steps.embed;
         if (!_rebuildPending) {
             _rebuildPending = true;
+            setViewWaiting(true);  // its window is gone: nothing to draw into until the new one
             _requestViewRebuild();
         }
         return;
@@ -88,6 +89,15 @@ void ShellWatcher::placeAndShow()
         ShowWindow(view, SW_MAXIMIZE);
     }
     _embedder.fitToHost();
+    setViewWaiting(false);
+}
+
+void ShellWatcher::setViewWaiting(bool waiting)
+{
+    // Said every time, not only on a change: after a rebuild the owner holds a new surface.
+    _viewWaiting = waiting;
+    if (_viewWaitListener)
+        _viewWaitListener(waiting);
 }
 
 void ShellWatcher::viewRebuilt(HWND view)
@@ -102,6 +112,8 @@ void ShellWatcher::viewRebuilt(HWND view)
     // broadcast places it.
     if (embed)
         placeAndShow();
+    else
+        setViewWaiting(true);
     _embedder.readdTrayIcon();
 }
 

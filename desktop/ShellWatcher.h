@@ -13,6 +13,7 @@
 
 #include <chrono>
 #include <functional>
+#include <utility>
 
 #include "desktop/DesktopEmbedder.h"
 #include "desktop/ShellRecovery.h"
@@ -35,17 +36,26 @@ public:
 
     HWND window() const { return _window; }
 
+    // Told true once the view is lost or kept hidden waiting for a shell, false once it is shown
+    // again (behind the icons or top-level). Called from inside the event polling and from
+    // viewRebuilt; while true nobody can see the view, so nothing need be drawn into it.
+    void setViewWaitListener(std::function<void(bool waiting)> listener) { _viewWaitListener = std::move(listener); }
+    bool viewWaiting() const { return _viewWaiting; }
+
 private:
     static LRESULT CALLBACK proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     ShellObservation observe() const;
     void apply(const RecoverySteps& steps);
     void placeAndShow();
+    void setViewWaiting(bool waiting);
 
     DesktopEmbedder& _embedder;
     std::function<void()> _requestViewRebuild;
+    std::function<void(bool)> _viewWaitListener;
     ShellRecovery _recovery;
     HWND _window = nullptr;
     UINT _taskbarCreated = 0;
     bool _rebuildPending = false;
     bool _embedAfterRebuild = false;  // the shell was ready while the new view was being made
+    bool _viewWaiting = false;
 };

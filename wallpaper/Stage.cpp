@@ -8,10 +8,15 @@
 void Stage::setUp(cocos2d::GLView* view)
 {
     cocos2d::Director* director = cocos2d::Director::getInstance();
-    view->setDesignResolutionSize(kDesignWidth, kDesignHeight, cocos2d::ResolutionPolicy::FIXED_HEIGHT);
+    applyDesignResolution(view);
     director->setOpenGLView(view);
     director->setDisplayStats(false);
     director->setAnimationInterval(kAnimationInterval);
+}
+
+void Stage::applyDesignResolution(cocos2d::GLView* view)
+{
+    view->setDesignResolutionSize(kDesignWidth, kDesignHeight, cocos2d::ResolutionPolicy::FIXED_HEIGHT);
 }
 
 Stage::Stage(cocos2d::GLView* view) : _view(view), _director(cocos2d::Director::getInstance())

@@ -28,6 +28,8 @@ public:
     // The stage rule, in the program's order: the 480 x 320 fixed-height design resolution on
     // view, the view handed to the Director, no statistics, at most 60 frames a second.
     static void setUp(cocos2d::GLView* view);
+    // The design resolution alone, for every view a wallpaper is drawn on (each monitor's too).
+    static void applyDesignResolution(cocos2d::GLView* view);
 
     // Sets up the stage around view.
     explicit Stage(cocos2d::GLView* view);

@@ -20,8 +20,9 @@ struct Surface {
     cocos2d::Vec2 pointer;            // iMouse in design points; the centre until a press
     bool minimised = false;           // the view's window is iconified
     bool hidden = false;              // other windows cover the whole monitor, or the session is locked
+    bool awaitingHost = false;        // the view is kept hidden until a desktop shell holds it again
 
-    bool paused() const { return minimised || hidden; }
+    bool paused() const { return minimised || hidden || awaitingHost; }
 
     // Takes the view's current sizes. A new size puts the pointer back at the centre, as a
     // resize does for the node. Returns whether anything changed.

@@ -3,6 +3,7 @@
 #include "2d/Scene.h"
 #include "base/Director.h"
 #include "platform/GLView.h"
+#include "wallpaper/Stage.h"
 
 using namespace cocos2d;
 
@@ -42,7 +43,7 @@ SurfaceSet::~SurfaceSet()
 std::size_t SurfaceSet::add(GLView* view)
 {
     view->retain();
-    view->setDesignResolutionSize(kDesignWidth, kDesignHeight, ResolutionPolicy::FIXED_HEIGHT);
+    Stage::applyDesignResolution(view);
     Surface surface;
     surface.view = view;
     surface.fitToView();

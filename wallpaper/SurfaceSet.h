@@ -12,16 +12,13 @@
 // reads the surface being drawn.
 class SurfaceSet final : public cocos2d::SurfaceList {
 public:
-    // The design height every monitor gets; the width follows each monitor's aspect ratio.
-    static constexpr float kDesignWidth = 480.0f;
-    static constexpr float kDesignHeight = 320.0f;
-
     SurfaceSet();
     ~SurfaceSet() override;  // releases the views and leaves the Director if attached
     SurfaceSet(const SurfaceSet&) = delete;
     SurfaceSet& operator=(const SurfaceSet&) = delete;
 
-    // Retains view, gives it the fixed-height design resolution and fits a surface to it.
+    // Retains view, gives it the stage's fixed-height design resolution (the width follows each
+    // monitor's aspect ratio) and fits a surface to it.
     // Returns the new surface's index.
     std::size_t add(cocos2d::GLView* view);
     void remove(std::size_t index);

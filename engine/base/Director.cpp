@@ -141,8 +141,12 @@ void Director::drawScene()
         _openGLView->pollEvents();
 
     if (_surfaces && allSurfacesPaused()) {
-        // Nobody sees any surface: the last frames stay on screen and the clocks stand still.
+        // Nobody sees any surface: the last frames stay on screen and the clocks stand still. The
+        // Scheduler still ticks, with no time passing, so that the program's work between polls
+        // (a view made again for a new shell, the monitors laid out anew) never waits for a
+        // surface to show; a delay counts drawn time only.
         _nextDeltaTimeZero = true;
+        _scheduler->update(0.0f);
         return;
     }
 

@@ -51,8 +51,10 @@ public:
     static bool hasEnded() { return s_ended; }
 
     // With a surface list each frame is drawn into every surface that is not paused, each with
-    // its own view's design size and projection; while all are paused nothing is ticked, drawn or
-    // presented, and the first frame after gets a zero delta, as after startAnimation(). Without
+    // its own view's design size and projection; while all are paused nothing is drawn or
+    // presented and the Scheduler ticks with a zero delta (clocks stand still, delays wait,
+    // work due at once runs), and the first frame after gets a zero delta, as after
+    // startAnimation(). Without
     // one (null, the default) the frame goes to the Director's own view. Not owned.
     void setSurfaceList(SurfaceList* surfaces) { _surfaces = surfaces; }
     SurfaceList* getSurfaceList() const { return _surfaces; }

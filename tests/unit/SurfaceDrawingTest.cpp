@@ -133,7 +133,7 @@ TEST_F(SurfaceDrawing, HiddenTimeIsNotCountedByTheClock)
 {
     director->mainLoop();
     surfaces.at(0).hidden = true;
-    surfaces.at(1).hidden = true;
+    surfaces.at(1).awaitingHost = true;  // pauses as hiding does
     const float before = node->getElapsed();
     const unsigned int framesBefore = director->getTotalFrames();
     for (int i = 0; i < 3; ++i) {
@@ -143,7 +143,20 @@ TEST_F(SurfaceDrawing, HiddenTimeIsNotCountedByTheClock)
     EXPECT_EQ(node->getElapsed(), before);
     EXPECT_EQ(director->getTotalFrames(), framesBefore);
 
-    surfaces.at(1).hidden = false;
+    // Work due at once still runs between polls (a view made again, a new monitor layout);
+    // a delay counts drawn time, so it waits.
+    int dueNow = 0, delayed = 0;
+    director->getScheduler()->schedule([&](float) { ++dueNow; }, this, 0.0f, 0, 0.0f, false, "dueNow");
+    director->getScheduler()->schedule([&](float) { ++delayed; }, this, 0.0f, 0, 0.01f, false, "delayed");
+    for (int i = 0; i < 3; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        director->mainLoop();
+    }
+    EXPECT_EQ(dueNow, 1);
+    EXPECT_EQ(delayed, 0);
+    EXPECT_EQ(node->getElapsed(), before);
+
+    surfaces.at(1).awaitingHost = false;
     director->mainLoop();
     EXPECT_EQ(director->getDeltaTime(), 0.0f);  // as a restore from minimised
     EXPECT_EQ(node->getElapsed(), before);

@@ -532,6 +532,42 @@ two_monitors_embedded() {
     close_game
 }
 
+# The newer tree with two monitors: each view is a layered child of the program
+# manager on its own monitor, below the icon view and above the shell's WorkerW
+# child, so that the icons stay on top; and so again in the new shell after a
+# restart, with views made again.
+expect_newer_tree_views() {
+    local when=$1 i
+    expect_eq "$when: views" "$(get views)" 2
+    expect_eq "$when: views on the monitors" "$(printf '%s\n' "$(get view_0)" "$(get view_1)" | sort | tr '\n' ' ')" \
+        "1280x1024+1920+0 1920x1080+0+0 "
+    for i in 0 1; do
+        expect_eq "$when: view $i parent" "$(get view_${i}_parent)" progman
+        expect_eq "$when: view $i below the icon view" "$(get view_${i}_below_icon_view)" 1
+        expect_eq "$when: view $i above the WorkerW child" "$(get view_${i}_above_worker)" 1
+        expect_eq "$when: view $i layered" "$(get view_${i}_layered)" 1
+    done
+}
+two_monitors_newer_tree() {
+    local before
+    start_two_monitors || return
+    start_shell newer || return
+    start_game
+    wait_monitor_views
+    expect_newer_tree_views "at the start"
+    before="$(get view_0_hwnd) $(get view_1_hwnd)"
+    shell_cmd restart 300
+    for _ in $(seq 30); do
+        out="$(WINE_TIMEOUT=30 "$wine_run" "$probe_exe" monitor-views 2>/dev/null | tr -d '\r')"
+        [ "$(get views)" = 2 ] && [ "$(get view_0_parent) $(get view_1_parent)" = "progman progman" ] &&
+            [[ " $before " != *" $(get view_0_hwnd) "* ]] && [[ " $before " != *" $(get view_1_hwnd) "* ]] && break
+        sleep 0.2
+    done
+    printf '%s\n' "$out" | sed 's/^/   probe monitor-views: /'
+    expect_newer_tree_views "after a restart"
+    close_game
+}
+
 two_monitors_cleanup() {
     [ -n "$xephyr_pid" ] || return 0
     WINE_TIMEOUT=60 "$wine_run" reg delete 'HKCU\Software\Wine\X11 Driver' /v UseXRandR /f >/dev/null 2>&1
@@ -666,6 +702,30 @@ rebuilt_view_top_level() {
     expect_eq "exit code after the exit item" "$?" 0
 }
 
+# While the view made again waits hidden for the shell (here absent for 4 s),
+# nothing is drawn into it: the game's CPU falls as when it is covered, and
+# comes back once the view is behind the icons of the new shell.
+rebuilt_view_waits() {
+    local drawing during after
+    start_shell exists || return
+    start_game
+    wait_for_view host || return
+    probe state
+    sleep 0.5
+    drawing=$(ticks_over 1)
+    shell_cmd restart 4000
+    # The loss is seen within 250 ms, and the new view made at once.
+    sleep 1.5
+    during=$(ticks_over 1.5)
+    probe wait-placed 8000 "$(get hwnd)" || { fail "the view is not back behind the icons"; return; }
+    sleep 0.5
+    after=$(ticks_over 1)
+    note "ticks: $drawing in 1 s drawing, $during in 1.5 s waiting for the shell, $after in 1 s after"
+    [ $((during * 5)) -lt $((drawing * 3 / 2)) ] || fail "still drawing while waiting ($during in 1.5 s against $drawing in 1 s)"
+    [ $((after * 2)) -gt "$drawing" ] || fail "not drawing once back ($after against $drawing ticks)"
+    close_game
+}
+
 # A new desktop size (WM_DISPLAYCHANGE, the host resized): the view fits its
 # host again within a second, and is the same view, still maximized.
 display_change() {
@@ -778,12 +838,14 @@ case "$scenario" in
     repaint_after_exit) repaint_after_exit ;;
     no_shell_returns) no_shell_returns ;;
     rebuilt_view_top_level) rebuilt_view_top_level ;;
+    rebuilt_view_waits) rebuilt_view_waits ;;
     packaged) packaged ;;
     covered_maximized) covered maximized ;;
     covered_fullscreen) covered fullscreen ;;
     covered_small) covered small ;;
     two_monitors) two_monitors ;;
     two_monitors_embedded) two_monitors_embedded ;;
+    two_monitors_newer_tree) two_monitors_newer_tree ;;
     *) echo "unknown scenario $scenario" >&2; exit 2 ;;
 esac
 

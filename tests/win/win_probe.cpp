@@ -28,7 +28,8 @@
 //                       maximized, fullscreen (a popup of the primary monitor's
 //                       size) or small; then it closes. FILE gets "ready"
 //                       once the window is shown
-//   monitor-views       the monitors, and the screen rectangle of every view
+//   monitor-views       the monitors, and the screen rectangle, parent and (in a host) Z order
+//                       of every view
 
 #include <windows.h>
 
@@ -412,12 +413,27 @@ BOOL CALLBACK printMonitor(HMONITOR, HDC, LPRECT r, LPARAM count) {
     return TRUE;
 }
 
+// Among the program manager's children (the newer tree): 1 when the icon view lies above w in Z
+// order, and 1 when the shell's WorkerW child lies below it.
+void printZOrder(int index, HWND w) {
+    HWND parent = GetAncestor(w, GA_PARENT);
+    bool iconViewAbove = false, workerBelow = false;
+    for (HWND s = GetWindow(w, GW_HWNDPREV); s; s = GetWindow(s, GW_HWNDPREV))
+        iconViewAbove = iconViewAbove || className(s) == L"SHELLDLL_DefView";
+    for (HWND s = GetWindow(w, GW_HWNDNEXT); s; s = GetWindow(s, GW_HWNDNEXT))
+        workerBelow = workerBelow || className(s) == L"WorkerW";
+    printf("view_%d_below_icon_view=%d\nview_%d_above_worker=%d\nview_%d_layered=%d\n", index,
+           parent && iconViewAbove ? 1 : 0, index, workerBelow ? 1 : 0, index,
+           (GetWindowLongPtrW(w, GWL_EXSTYLE) & WS_EX_LAYERED) ? 1 : 0);
+}
+
 void printViewsUnder(HWND parent, int& count) {
     for (HWND w = FindWindowExW(parent, nullptr, nullptr, L"Wallpaper"); w; w = FindWindowExW(parent, w, nullptr, L"Wallpaper")) {
         RECT r{};
         GetWindowRect(w, &r);
-        printf("view_%d=%ldx%ld%+ld%+ld\nview_%d_parent=%s\n", count, r.right - r.left, r.bottom - r.top, r.left,
-               r.top, count, parentKind(w).c_str());
+        printf("view_%d=%ldx%ld%+ld%+ld\nview_%d_parent=%s\nview_%d_hwnd=%llu\n", count, r.right - r.left,
+               r.bottom - r.top, r.left, r.top, count, parentKind(w).c_str(), count, handleValue(w));
+        if (parent) printZOrder(count, w);
         ++count;
     }
 }
@@ -426,6 +442,7 @@ int monitorViews() {
     int monitors = 0, views = 0;
     EnumDisplayMonitors(nullptr, nullptr, printMonitor, reinterpret_cast<LPARAM>(&monitors));
     printViewsUnder(nullptr, views);
+    if (HWND progman = FindWindowA("progman", "Program Manager")) printViewsUnder(progman, views);
     for (HWND w = FindWindowExW(nullptr, nullptr, L"WorkerW", nullptr); w; w = FindWindowExW(nullptr, w, L"WorkerW", nullptr))
         printViewsUnder(w, views);
     printf("monitors=%d\nviews=%d\n", monitors, views);
