@@ -7,6 +7,7 @@
 #include "StubView.h"
 #include "2d/Scene.h"
 #include "base/AutoreleasePool.h"
+#include "base/Scheduler.h"
 #include "wallpaper/ShaderNode.h"
 #include "wallpaper/SurfaceSet.h"
 
