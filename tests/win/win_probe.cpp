@@ -415,7 +415,8 @@ BOOL CALLBACK printMonitor(HMONITOR, HDC, LPRECT r, LPARAM count) {
 
 // Among the program manager's children (the newer tree): 1 when the icon view lies above w in Z
 // order, and 1 when the shell's WorkerW child lies below it.
-void printZOrder(int index, HWND w) {
+void printZOrder(int index, HWND w)
+{
     HWND parent = GetAncestor(w, GA_PARENT);
     bool iconViewAbove = false, workerBelow = false;
     for (HWND s = GetWindow(w, GW_HWNDPREV); s; s = GetWindow(s, GW_HWNDPREV))
