@@ -16,9 +16,11 @@ inline constexpr uint32_t kTrayExitCommand = 1010;
 inline constexpr const wchar_t* kTrayExitLabel = L"&退出";
 
 // The wallpaper whose menu item has this command identifier, or null.
-constexpr const Wallpaper* findTrayMenuItem(uint32_t commandId) {
+constexpr const Wallpaper* findTrayMenuItem(uint32_t commandId)
+{
     for (const Wallpaper& wallpaper : kWallpapers)
-        if (wallpaper.commandId == commandId) return &wallpaper;
+        if (wallpaper.commandId == commandId)
+            return &wallpaper;
     return nullptr;
 }
 
