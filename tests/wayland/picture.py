@@ -7,26 +7,11 @@
   picture.py alive FILE    not black and not one flat colour
 Prints what it found and exits 1 when the picture is not what was asked.
 """
+import os
 import sys
 
-
-def read_ppm(path):
-    data = open(path, "rb").read()
-    fields, pos = [], 0
-    while len(fields) < 4:
-        while data[pos:pos + 1].isspace():
-            pos += 1
-        if data[pos:pos + 1] == b"#":
-            pos = data.index(b"\n", pos)
-            continue
-        end = pos
-        while not data[end:end + 1].isspace():
-            end += 1
-        fields.append(data[pos:end])
-        pos = end
-    assert fields[0] == b"P6", "not a binary PPM"
-    width, height = int(fields[1]), int(fields[2])
-    return width, height, data[pos + 1:]
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from ppm import read_ppm  # noqa: E402
 
 
 def pixel(picture, x, y):

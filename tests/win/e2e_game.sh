@@ -120,30 +120,14 @@ screenshot() { xwd -root -silent | xwdtopnm 2>/dev/null | pamdepth 255 >"$1"; }
 # picture_stats A.pnm [B.pnm]: the distinct colours of A, and the share of
 # pixels that differ between A and B.
 picture_stats() {
-    python3 - "$@" <<'EOF'
+    PYTHONPATH="$repo/tests" python3 - "$@" <<'EOF'
 import sys
+from ppm import read_ppm
 
-def read_pnm(path):
-    data = open(path, "rb").read()
-    fields, pos = [], 0
-    while len(fields) < 4:
-        while data[pos:pos + 1].isspace():
-            pos += 1
-        if data[pos:pos + 1] == b"#":
-            pos = data.index(b"\n", pos)
-            continue
-        end = pos
-        while not data[end:end + 1].isspace():
-            end += 1
-        fields.append(data[pos:end])
-        pos = end
-    assert fields[0] == b"P6" and fields[3] == b"255", fields
-    return int(fields[1]), int(fields[2]), data[pos + 1:]
-
-w, h, a = read_pnm(sys.argv[1])
+w, h, a = read_ppm(sys.argv[1])
 print("colours=%d" % len({a[i:i + 3] for i in range(0, len(a), 3)}))
 if len(sys.argv) > 2:
-    _, _, b = read_pnm(sys.argv[2])
+    _, _, b = read_ppm(sys.argv[2])
     changed = sum(1 for i in range(0, len(a), 3) if a[i:i + 3] != b[i:i + 3])
     print("changed_permille=%d" % (1000 * changed // (w * h)))
 EOF
