@@ -467,12 +467,21 @@ start_two_monitors() {
     timeout 30 wineserver -w 2>/dev/null
 }
 
+# True when the probe's last answer has two views standing on the two monitors.
+# A new view exists a moment before the layout has placed it, so its number
+# alone says too little.
+views_on_monitors() {
+    [ "$(get views)" = 2 ] &&
+        [ "$(printf '%s\n' "$(get view_0)" "$(get view_1)" | sort)" = \
+            "$(printf '%s\n' "$(get monitor_0)" "$(get monitor_1)" | sort)" ]
+}
+
 # wait_monitor_views: about a second after the first frame each monitor has its
 # view (nothing is maximized); the probe's answer is in $out.
 wait_monitor_views() {
     for _ in $(seq 20); do
         out="$(WINE_TIMEOUT=30 "$wine_run" "$probe_exe" monitor-views 2>/dev/null | tr -d '\r')"
-        [ "$(get views)" = 2 ] && break
+        views_on_monitors && break
         sleep 0.5
     done
     printf '%s\n' "$out" | sed 's/^/   probe monitor-views: /'
@@ -543,7 +552,7 @@ two_monitors_newer_tree() {
     shell_cmd restart 300
     for _ in $(seq 30); do
         out="$(WINE_TIMEOUT=30 "$wine_run" "$probe_exe" monitor-views 2>/dev/null | tr -d '\r')"
-        [ "$(get views)" = 2 ] && [ "$(get view_0_parent) $(get view_1_parent)" = "progman progman" ] &&
+        views_on_monitors && [ "$(get view_0_parent) $(get view_1_parent)" = "progman progman" ] &&
             [[ " $before " != *" $(get view_0_hwnd) "* ]] && [[ " $before " != *" $(get view_1_hwnd) "* ]] && break
         sleep 0.2
     done
