@@ -52,9 +52,7 @@ public:
     // The loop period the fragment file declares, in seconds; 0 when it declares none.
     double getLoopPeriod() const { return loopPeriod; }
     const cocos2d::Vec2& getViewCentre() const { return viewCentre; }
-    const cocos2d::Size& getScreenSize() const { return screenSize; }
     const cocos2d::backend::UniformLocation& getUniformSlot(Slot slot) const { return uniformSlots[slot]; }
-    const cocos2d::CustomCommand& getQuadCommand() const { return quadCommand; }
 
     // Live nodes in the process, for leak checks.
     static int liveCount();
