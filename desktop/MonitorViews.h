@@ -15,7 +15,7 @@
 
 #include <vector>
 
-#include "desktop/CoverageRule.h"
+#include "wallpaper/CoverageRule.h"
 
 class DesktopEmbedder;
 class SurfaceSet;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 namespace cocos2d {
 
@@ -24,6 +25,11 @@ public:
     // Around the visit and render of one surface, with its view current.
     virtual void beginSurface(std::size_t index) = 0;
     virtual void endSurface(std::size_t index) = 0;
+
+    // The Director's single draw path replaces the two calls above with these.
+    virtual uint32_t surfaceId(std::size_t index) const { return static_cast<uint32_t>(index); }
+    virtual void switchScenes() {}
+    virtual void surfacePresented(std::size_t) {}
 };
 
 } // namespace cocos2d
