@@ -108,7 +108,7 @@ public:
     // The wallpaper last shown on every monitor; -1 before the first.
     int32_t shownOnAll() const { return _shownOnAll; }
 
-    std::vector<MonitorStatus> status() const;
+    std::vector<MonitorStatus> status(Clock::time_point now = Clock::now()) const;
     // The monitor of that name, or 0.
     MonitorId find(const std::string& name) const;
     std::size_t monitorCount() const { return _monitors.size(); }
