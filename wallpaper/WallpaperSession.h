@@ -93,7 +93,7 @@ public:
     // follows, the pointer goes back to the centre). Zero sizes change nothing.
     void resizeMonitor(MonitorId id, float pixelWidth, float pixelHeight);
     void setPaused(MonitorId id, PauseReason reason, bool paused);
-    // Its scene leaves the stage and is freed now (the context must be current), its view is let go.
+    // Its scene leaves the stage and is freed now (a GL context must be current), its view is let go.
     void removeMonitor(MonitorId id);
 
     // ---- What the user asks.
