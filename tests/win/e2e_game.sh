@@ -678,6 +678,8 @@ newer_tree() {
     expect_eq "window below the view" "$(get above)" WorkerW
     expect_eq "layered" "$(get layered)" 1
     expect_eq "a child window" "$(get child_style)" 1
+    # Filled by SetWindowPos: a maximize is a show command that activates the window.
+    expect_eq "maximized" "$(get zoomed)" 0
     expect_eq "rectangle" "$(get rect)" "$(get progman_client)"
     probe tray-icons
     expect_eq "tray icons" "$(get tray_icons)" 1

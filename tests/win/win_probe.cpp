@@ -334,6 +334,7 @@ int newerTree()
     printf("layered=%d\n", (GetWindowLongPtrW(view, GWL_EXSTYLE) & WS_EX_LAYERED) ? 1 : 0);
     const LONG_PTR style = GetWindowLongPtrW(view, GWL_STYLE);
     printf("child_style=%d\n", (style & WS_CHILD) && !(style & WS_POPUP) ? 1 : 0);
+    printf("zoomed=%d\n", IsZoomed(view) ? 1 : 0);
     RECT client = {};
     GetClientRect(progman, &client);
     MapWindowPoints(progman, HWND_DESKTOP, reinterpret_cast<POINT*>(&client), 2);
