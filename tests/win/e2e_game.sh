@@ -528,8 +528,8 @@ two_monitors_embedded() {
 # The newer tree with two monitors: each view is a layered child of the program
 # manager on its own monitor, right below the icon view and above the shell's
 # WorkerW child, so that the icons stay on top, from the start on (at 1, 2 and
-# 5 s and in between); and so again after a display change, and in the new
-# shell after a restart, with views made again.
+# 5 s and in between, ZORDER_TIMES as in newer_tree); and so again after a
+# display change, and in the new shell after a restart, with views made again.
 expect_newer_tree_views() {
     local when=$1 i
     expect_eq "$when: views" "$(get views)" 2
@@ -543,10 +543,11 @@ expect_newer_tree_views() {
     done
 }
 two_monitors_newer_tree() {
-    local before
+    local before times
+    read -ra times <<<"${ZORDER_TIMES:-1000 2000 5000}"
     start_two_monitors || return
     start_shell newer || return
-    zorder_start 1000 2000 5000
+    zorder_start "${times[@]}"
     start_game
     wait_monitor_views
     expect_newer_tree_views "at the start"
@@ -554,7 +555,7 @@ two_monitors_newer_tree() {
     # out again and never leave their place.
     shell_cmd resize 3200 1080
     zorder_wait
-    expect_in_place "from the start, through a display change" 1000 2000 5000
+    expect_in_place "from the start, through a display change" "${times[@]}"
     probe monitor-views
     expect_newer_tree_views "after a display change"
     before="$(get view_0_hwnd) $(get view_1_hwnd)"
@@ -619,12 +620,17 @@ last_broadcast() { sed -n 's/^taskbar_created //p' "$shell_log" | tail -n1; }
 # zorder_wait then puts the answer in $out.
 zorder_pid=""
 zorder_start() {
-    local last
+    local last ready="$work/zorder.ready"
     for last in "$@"; do :; done
-    WINE_TIMEOUT=60 "$wine_run" "$probe_exe" zorder-start $((last + 300)) "$@" 2>/dev/null | tr -d '\r' \
-        >"$work/zorder.txt" &
+    rm -f "$ready"
+    WINE_TIMEOUT=60 "$wine_run" "$probe_exe" zorder-start "$(winpath "$ready")" $((last + 300)) "$@" 2>/dev/null |
+        tr -d '\r' >"$work/zorder.txt" &
     zorder_pid=$!
-    sleep 1  # the probe is up before the game's first view
+    for _ in $(seq 200); do
+        [ -f "$ready" ] && return 0
+        sleep 0.05
+    done
+    fail "the Z order watch did not start"
 }
 zorder_wait() {
     wait "$zorder_pid" || fail "no view for the Z order watch"

@@ -25,9 +25,10 @@
 //                       filling its host; print when (GetTickCount) and where
 //   wait-fit MS W H     wait for the view to be W x H and fill its parent
 //   newer-tree          where the view sits among the program manager's children
-//   zorder-start SPAN T...  from the game's start for SPAN ms: whether its views stand right below
-//                       the icon view at each T ms after the start, how long they were out of
-//                       place once placed, and the view's size when placed and its fill
+//   zorder-start FILE SPAN T...  from the game's start for SPAN ms: whether its views stand right
+//                       below the icon view at each T ms after the start, how long they were out
+//                       of place once placed, and the view's size when placed and its fill; FILE
+//                       gets "ready" once the watch is on
 //   zorder-hold MS      the same from now for MS, with no times
 //   cover MODE MS [FILE] another program's window over the desktop for MS:
 //                       maximized, fullscreen (a popup of the primary monitor's
@@ -309,8 +310,10 @@ int sampleZOrder(DWORD origin, DWORD span, const std::vector<DWORD>& times)
     return 0;
 }
 
-int zorderStart(DWORD span, const std::vector<DWORD>& times)
+int zorderStart(const wchar_t* readyFile, DWORD span, const std::vector<DWORD>& times)
 {
+    // wine-run hands the output over only at the end; a file says at once that the watch is on.
+    if (FILE* f = _wfopen(readyFile, L"w")) fputs("ready\n", f), fclose(f);
     const DWORD start = now();
     HWND view = nullptr;
     while (!(view = findView())) {
@@ -585,9 +588,10 @@ int wmain(int argc, wchar_t** argv)
     }
     if (command == L"newer-tree") return newerTree();
     if (command == L"zorder-start") {
+        if (argc < 4) return 2;
         std::vector<DWORD> times;
-        for (int i = 3; i < argc; ++i) times.push_back(static_cast<DWORD>(_wtoi(argv[i])));
-        return zorderStart(ms, times);
+        for (int i = 4; i < argc; ++i) times.push_back(static_cast<DWORD>(_wtoi(argv[i])));
+        return zorderStart(argv[2], static_cast<DWORD>(_wtoi(argv[3])), times);
     }
     if (command == L"zorder-hold") return sampleZOrder(now(), ms, {});
     if (command == L"wait-fit") return waitFit(ms, argc > 4 ? _wtoi(argv[3]) : 0, argc > 4 ? _wtoi(argv[4]) : 0);
