@@ -2,6 +2,11 @@
 # run as an unprivileged user (sway refuses root) with a private
 # XDG_RUNTIME_DIR, and helpers to run nimbo-wallpaper, swaymsg and grim in it.
 # Everything started here is ended by its pid when the case exits.
+#
+# The test user may not be able to enter the checkout (a clone under a
+# `mktemp -d` folder, or in /root, both 0700), so nothing of it runs from
+# there: $nimbo is replaced by a copy, with its Resources/, in this session's
+# own folder, and the test user's commands start in that folder.
 
 test_user=nimbo-wltest
 session_pids=()
@@ -38,11 +43,22 @@ id "$test_user" >/dev/null 2>&1 ||
     id "$test_user" >/dev/null || fail "cannot make the user $test_user"
 install -d -m 700 -o "$test_user" -g "$test_user" "$runtime"
 
+# The program and the Resources/ beside it, copied into $work/program where
+# everyone may read them; the case then runs the copy.
+[ -x "$nimbo" ] || fail "no program at $nimbo"
+[ -d "$(dirname "$nimbo")/Resources" ] || fail "no Resources beside $nimbo"
+mkdir -p "$work/program"
+cp "$nimbo" "$work/program/" && cp -r "$(dirname "$nimbo")/Resources" "$work/program/" ||
+    fail "cannot copy $nimbo and its Resources into $work/program"
+chmod -R a+rX "$work/program"
+nimbo="$work/program/$(basename "$nimbo")"
+
 # as_user CMD...: CMD as the test user in this session's environment.
 # `(exec_as_user CMD) &` starts it in the background with $! as its own pid.
 llvmpipe_threads=2
 as_user() { (exec_as_user "$@"); }
 exec_as_user() {
+    cd "$work" || exit 1
     exec setpriv --reuid="$test_user" --regid="$test_user" --clear-groups \
         env -i PATH=/usr/bin:/bin HOME="$work" XDG_RUNTIME_DIR="$runtime" \
         WAYLAND_DISPLAY="${display:-wayland-0}" SWAYSOCK="${swaysock:-}" \
@@ -70,12 +86,12 @@ start_sway() {
     chmod 644 "$config"
     local before
     before="$(ls "$runtime")"
-    setpriv --reuid="$test_user" --regid="$test_user" --clear-groups \
+    (cd "$work" && exec setpriv --reuid="$test_user" --regid="$test_user" --clear-groups \
         env -i PATH=/usr/bin:/bin HOME="$work" XDG_RUNTIME_DIR="$runtime" \
         ${outer_display:+WAYLAND_DISPLAY=$outer_display} \
         WLR_BACKENDS="${backend:-headless}" WLR_RENDERER=pixman WLR_LIBINPUT_NO_DEVICES=1 \
         ${wl_outputs:+WLR_WL_OUTPUTS=$wl_outputs} \
-        sway -c "$config" >"$work/$name.log" 2>&1 &
+        sway -c "$config") >"$work/$name.log" 2>&1 &
     local pid=$!
     session_pids+=("$pid")
     sway_socket() { ls "$runtime"/sway-ipc.*."$pid".sock 2>/dev/null | head -n1 | grep -q .; }
