@@ -8,6 +8,24 @@
 # there: $nimbo is replaced by a copy, with its Resources/, in this session's
 # own folder, and the test user's commands start in that folder.
 
+if [ "$(id -u)" -ne 0 ]; then
+    echo "SKIP: the Wayland tier runs as root, to run sway as its own user"
+    exit 77
+fi
+
+# The compositor, grim and their clients make their buffers with shm_open, in
+# /dev/shm. Where only root may write there (a chroot whose /dev is a plain
+# bind of the host's, a bare container), the case runs again in a mount
+# namespace of its own with a private tmpfs on /dev/shm, which ends with it.
+# The tmpfs is mounted only once the mount under it no longer propagates
+# anywhere: in a chroot / is no mount point, so /dev is made private instead.
+if [ -z "$(find /dev/shm -maxdepth 0 -perm -0003 2>/dev/null)" ] && [ -z "${NIMBO_WAYLAND_OWN_SHM:-}" ]; then
+    exec unshare --mount --propagation unchanged env NIMBO_WAYLAND_OWN_SHM=1 bash -c '
+        { mount --make-rprivate / 2>/dev/null || mount --make-rprivate /dev; } &&
+            mount -t tmpfs -o mode=1777,nosuid,nodev tmpfs /dev/shm || exit 1
+        exec bash "$@"' bash "$0" "$@"
+fi
+
 test_user=nimbo-wltest
 session_pids=()
 work="$(mktemp -d /tmp/nimbo-wayland.XXXXXX)"
@@ -34,10 +52,6 @@ fail() {
     exit 1
 }
 
-if [ "$(id -u)" -ne 0 ]; then
-    echo "SKIP: the Wayland tier runs as root, to run sway as its own user"
-    exit 77
-fi
 id "$test_user" >/dev/null 2>&1 ||
     useradd --system --no-create-home --shell /usr/sbin/nologin "$test_user" 2>/dev/null ||
     id "$test_user" >/dev/null || fail "cannot make the user $test_user"
