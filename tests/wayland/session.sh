@@ -6,7 +6,8 @@
 # The test user may not be able to enter the checkout (a clone under a
 # `mktemp -d` folder, or in /root, both 0700), so nothing of it runs from
 # there: $nimbo is replaced by a copy, with its Resources/, in this session's
-# own folder, and the test user's commands start in that folder.
+# own folder (copy_program does the same for any other program), and the test
+# user's commands start in that folder.
 
 if [ "$(id -u)" -ne 0 ]; then
     echo "SKIP: the Wayland tier runs as root, to run sway as its own user"
@@ -57,15 +58,19 @@ id "$test_user" >/dev/null 2>&1 ||
     id "$test_user" >/dev/null || fail "cannot make the user $test_user"
 install -d -m 700 -o "$test_user" -g "$test_user" "$runtime"
 
-# The program and the Resources/ beside it, copied into $work/program where
-# everyone may read them; the case then runs the copy.
-[ -x "$nimbo" ] || fail "no program at $nimbo"
-[ -d "$(dirname "$nimbo")/Resources" ] || fail "no Resources beside $nimbo"
-mkdir -p "$work/program"
-cp "$nimbo" "$work/program/" && cp -r "$(dirname "$nimbo")/Resources" "$work/program/" ||
-    fail "cannot copy $nimbo and its Resources into $work/program"
-chmod -R a+rX "$work/program"
-nimbo="$work/program/$(basename "$nimbo")"
+# copy_program PROGRAM: PROGRAM and the Resources/ beside it, copied into a
+# folder of their own under $work that everyone may read; prints the copy.
+copy_program() {
+    local dir="$work/copy-of-$(basename "$1")"
+    [ -x "$1" ] || fail "no program at $1"
+    [ -d "$(dirname "$1")/Resources" ] || fail "no Resources beside $1"
+    mkdir -p "$dir" && cp "$1" "$dir/" && cp -r "$(dirname "$1")/Resources" "$dir/" &&
+        chmod -R a+rX "$dir" || fail "cannot copy $1 and its Resources into $dir"
+    printf '%s\n' "$dir/$(basename "$1")"
+}
+if [ -n "${nimbo:-}" ]; then
+    nimbo="$(copy_program "$nimbo")" || exit 1
+fi
 
 # as_user CMD...: CMD as the test user in this session's environment.
 # `(exec_as_user CMD) &` starts it in the background with $! as its own pid.
