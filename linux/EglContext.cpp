@@ -7,10 +7,10 @@
 
 namespace {
 
-GLFWglproc resolveGL(const char* name)
+cocos2d::gl::ProcAddress resolveGL(const char* name)
 {
     // Mesa's EGL returns core entry points too (EGL_KHR_get_all_proc_addresses), 1.1 included.
-    return reinterpret_cast<GLFWglproc>(eglGetProcAddress(name));
+    return reinterpret_cast<cocos2d::gl::ProcAddress>(eglGetProcAddress(name));
 }
 
 // An opaque 8-bit colour buffer without alpha: the compositor then gets XRGB buffers and never
