@@ -16,4 +16,4 @@ start_sway main 'output HEADLESS-1 mode 1920x1080' 'output HEADLESS-2 mode 1280x
 for ((i = 1; i < outputs; i++)); do
     sway_msg create_output >/dev/null || fail "create_output"
 done
-as_user "$dir/wayland_frame_alloc" "$@"
+as_user "$(copy_program "$dir/wayland_frame_alloc")" "$@"
