@@ -5,6 +5,8 @@
 #   pictures    two outputs in different modes and scales each show their own whole picture
 #   set         set changes only the output it names, and every output without one
 #   outputs     an output added at run time gets a surface; a removed one is dropped
+#   unplug      a set that meets another output's unplug in one pass of the loop still
+#               shows its wallpaper, whichever of the two came first
 #   fullscreen  a full-screen window stops its output's frames, the other goes on
 #   commands    bad commands, a missing wallpaper and a broken socket each give their
 #               line and exit code; bad requests leave the wallpaper running
@@ -80,11 +82,7 @@ case_set() {
 }
 
 case_outputs() {
-    # Headless outputs of this sway cannot be removed, so the wallpaper runs in a
-    # sway nested in another, whose outputs are windows that can be closed.
-    start_sway outer 'output HEADLESS-1 mode 1920x1080'
-    local outer_sock="$swaysock"
-    outer_display="$display" backend=wayland wl_outputs=1 start_sway inner
+    nested_sway
     start_wallpaper
     listed() { [ "$(as_user "$nimbo" query | wc -l)" -eq "$1" ]; }
     drawn() { [ "$(frames "$1")" -ge "$2" ] 2>/dev/null; }
@@ -95,13 +93,72 @@ case_outputs() {
     wait_for 10 drawn WL-2 3 || fail "WL-2 draws nothing"
     shows WL-2 alive || fail "WL-2 shows no wallpaper"
 
-    as_user env SWAYSOCK="$outer_sock" swaymsg '[title="wlroots - WL-2"] kill' >/dev/null || fail "closing WL-2"
+    unplug WL-2
     wait_for 10 listed 1 || fail "the removed output is still there: $(as_user "$nimbo" query)"
     kill -0 "$wallpaper_pid" 2>/dev/null || fail "the wallpaper died with the output"
     local before
     before="$(frames WL-1)"
     wait_for 5 drawn WL-1 $((before + 3)) || fail "WL-1 stopped with WL-2"
     as_user "$nimbo" set Clouds_2D || fail "set after the removal"
+}
+
+# The wallpaper in a sway nested in another, whose outputs are windows that can be closed
+# (headless outputs cannot be removed); the outer sway's socket in $outer_sock.
+nested_sway() {
+    start_sway outer 'output HEADLESS-1 mode 1920x1080'
+    outer_sock="$swaysock"
+    outer_display="$display" backend=wayland wl_outputs=1 start_sway inner
+}
+
+# unplug OUTPUT: closes the nested output's window in the outer sway.
+unplug() {
+    as_user env SWAYSOCK="$outer_sock" swaymsg "[title=\"wlroots - $1\"] kill" >/dev/null || fail "closing $1"
+}
+
+case_unplug() {
+    probe_program
+    nested_sway
+    start_wallpaper
+    drawn() { [ "$(frames "$1")" -ge "$2" ] 2>/dev/null; }
+    listed() { [ "$(as_user "$nimbo" query | wc -l)" -eq "$1" ]; }
+    left_sway() { ! sway_msg -t get_outputs | grep -q "\"$1\""; }
+    wait_for 10 drawn WL-1 3 || fail "WL-1 draws nothing"
+    # The wallpaper is stopped while the unplug and the request both reach it, so that it meets
+    # them in one pass; the order they are sent in is the row's.
+    local order wallpaper target picture n=2 set_pid before
+    while read -r order wallpaper target picture; do
+        sway_msg create_output >/dev/null || fail "create_output"
+        wait_for 10 drawn "WL-$n" 3 || fail "WL-$n draws nothing: $(as_user "$nimbo" query)"
+        kill -STOP "$wallpaper_pid"
+        for step in ${order//,/ }; do
+            case "$step" in
+                unplug)
+                    unplug "WL-$n"
+                    wait_for 5 left_sway "WL-$n" || fail "sway kept WL-$n" ;;
+                set)
+                    if [ "$target" = every ]; then
+                        (exec_as_user "$nimbo" set "$wallpaper") >"$work/set.log" 2>&1 &
+                    else
+                        (exec_as_user "$nimbo" set "$wallpaper" --output "$target") >"$work/set.log" 2>&1 &
+                    fi
+                    set_pid=$!
+                    sleep 0.2 ;;  # the request is in the socket before the wallpaper goes on
+            esac
+        done
+        kill -CONT "$wallpaper_pid"
+        wait "$set_pid" || fail "$order $wallpaper on $target: set failed: $(cat "$work/set.log")"
+        wait_for 10 listed 1 || fail "$order: WL-$n is still listed: $(as_user "$nimbo" query)"
+        before="$(frames WL-1)"
+        wait_for 5 drawn WL-1 $((before + 3)) || fail "$order: WL-1 stopped drawing"
+        # shellcheck disable=SC2086  # the picture's words are picture.py's arguments
+        wait_for 5 shows WL-1 $picture || fail "$order $wallpaper on $target: WL-1 shows $(shows WL-1 $picture)"
+        n=$((n + 1))
+    done <<'ROWS'
+unplug,set   Mandelbrot     WL-1   solid 0 0 255
+set,unplug   Solid_Bubbles  WL-1   probe
+unplug,set   Mandelbrot     every  solid 0 0 255
+set,unplug   Solid_Bubbles  every  probe
+ROWS
 }
 
 case_fullscreen() {
