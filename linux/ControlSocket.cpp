@@ -20,6 +20,9 @@ using Clock = std::chrono::steady_clock;
 
 constexpr std::size_t kMaxClients = 8;
 constexpr auto kClientTimeLimit = std::chrono::seconds(2);
+// What an answered client may still have queued that is read before its socket is closed: a
+// close with unread bytes resets the connection, and the reset could cost the client its reply.
+constexpr std::size_t kDrainBytes = 16 * 1024;
 constexpr int kReplyTimeLimitSeconds = 5;
 
 std::string privateDirectory(bool create, std::string& error)
@@ -188,12 +191,11 @@ void ControlServer::serveClients(ControlTarget& target)
         Client& client = _clients[i];
         bool done = !read(client, target);
         if (!done && now >= client.deadline) {
-            if (!client.answered)
-                reply(client, "error no request within the time limit\n");
+            reply(client, "error no request within the time limit\n");
             done = true;
         }
         if (done) {
-            close(client.fd);
+            hangUp(client);
             _clients.erase(_clients.begin() + static_cast<std::ptrdiff_t>(i));
         } else {
             ++i;
@@ -203,29 +205,27 @@ void ControlServer::serveClients(ControlTarget& target)
 
 bool ControlServer::read(Client& client, ControlTarget& target)
 {
+    // One read a pass, and never past the longest request: a client that streams bytes gets no
+    // more of the loop than one that sends its line and waits.
     char buffer[kMaxRequestBytes];
-    for (;;) {
-        const ssize_t n = recv(client.fd, buffer, sizeof buffer, 0);
-        if (n < 0)
-            return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR;
-        if (client.answered) {
-            if (n == 0)
-                return false;
-            continue;
-        }
-        if (n == 0) {
-            // The client closed its side without a newline: what it sent is its request.
-            if (!client.request.empty())
-                reply(client, handleControlRequest(client.request, target));
-            return false;
-        }
-        client.request.append(buffer, static_cast<std::size_t>(n));
-        const std::size_t end = client.request.find('\n');
-        if (end != std::string::npos)
-            reply(client, handleControlRequest(std::string_view(client.request).substr(0, end), target));
-        else if (client.request.size() >= kMaxRequestBytes)
-            reply(client, "error request too long\n");
+    const ssize_t n = recv(client.fd, buffer, sizeof buffer - client.request.size(), 0);
+    if (n < 0)
+        return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR;
+    if (n == 0) {
+        // The client closed its side without a newline: what it sent is its request.
+        if (!client.request.empty())
+            reply(client, handleControlRequest(client.request, target));
+        return false;
     }
+    client.request.append(buffer, static_cast<std::size_t>(n));
+    const std::size_t end = client.request.find('\n');
+    if (end != std::string::npos)
+        reply(client, handleControlRequest(std::string_view(client.request).substr(0, end), target));
+    else if (client.request.size() >= kMaxRequestBytes)
+        reply(client, "error request too long\n");
+    else
+        return true;
+    return false;
 }
 
 void ControlServer::reply(Client& client, const std::string& text)
@@ -233,11 +233,22 @@ void ControlServer::reply(Client& client, const std::string& text)
     // Replies are a few hundred bytes, well within an empty socket buffer; a client that does
     // not read them loses them rather than stalling the wallpaper.
     send(client.fd, text.data(), text.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
-    // Closing with unsent request bytes still queued would reset the connection and could cost
-    // the client its reply, so the reply ends with a half-close and the rest is drained.
     shutdown(client.fd, SHUT_WR);
-    client.answered = true;
-    client.request.clear();
+}
+
+void ControlServer::hangUp(Client& client)
+{
+    // What the client sent after its line and has already queued is dropped, so that the close
+    // ends the connection as a hang-up; one that keeps sending beyond that gets a reset.
+    char buffer[4096];
+    for (std::size_t drained = 0; drained < kDrainBytes;) {
+        const ssize_t n = recv(client.fd, buffer, sizeof buffer, MSG_DONTWAIT);
+        if (n <= 0)
+            break;
+        drained += static_cast<std::size_t>(n);
+    }
+    close(client.fd);
+    client.fd = -1;
 }
 
 int sendControlRequest(const std::string& request, std::string& reply, std::string& error)

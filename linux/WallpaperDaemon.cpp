@@ -1,11 +1,12 @@
 #include "WallpaperDaemon.h"
 
 #include <poll.h>
-#include <time.h>
 #include <signal.h>
+#include <time.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 
 #include "2d/Scene.h"
@@ -27,6 +28,28 @@ volatile sig_atomic_t stopRequested = 0;
 void requestStop(int)
 {
     stopRequested = 1;
+}
+
+// INT, TERM, HUP (the session or terminal went away) and QUIT end the wallpaper cleanly: exit 0,
+// the socket removed. They are blocked except inside ppoll() with waitMask, so one that comes
+// just before the wait cannot be slept through, and every pass of the loop reaches that wait. A
+// broken pipe (standard error read by a process that has gone) is no reason to end, nor is USR1.
+void takeSignals(sigset_t& waitMask)
+{
+    const int stops[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+    struct sigaction stop {};
+    stop.sa_handler = requestStop;
+    sigset_t blocked;
+    sigemptyset(&blocked);
+    for (int number : stops) {
+        sigaction(number, &stop, nullptr);
+        sigaddset(&blocked, number);
+    }
+    std::signal(SIGPIPE, SIG_IGN);
+    std::signal(SIGUSR1, SIG_IGN);
+    sigprocmask(SIG_BLOCK, &blocked, &waitMask);
+    for (int number : stops)
+        sigdelset(&waitMask, number);
 }
 
 } // namespace
@@ -178,6 +201,8 @@ long long WallpaperDaemon::pollTimeoutUs(Clock::time_point now) const
 
 int WallpaperDaemon::run()
 {
+    sigset_t waitMask;
+    takeSignals(waitMask);
     std::string error;
     switch (_control.start(error)) {
     case ControlServer::Start::AlreadyRunning:
@@ -188,20 +213,6 @@ int WallpaperDaemon::run()
     case ControlServer::Start::Listening:
         break;
     }
-
-    // INT and TERM end the wallpaper cleanly (the socket goes with it). They are blocked except
-    // inside ppoll(), so one that comes just before the wait cannot be slept through.
-    struct sigaction stop {};
-    stop.sa_handler = requestStop;
-    sigaction(SIGINT, &stop, nullptr);
-    sigaction(SIGTERM, &stop, nullptr);
-    sigset_t stopSignals, waitMask;
-    sigemptyset(&stopSignals);
-    sigaddset(&stopSignals, SIGINT);
-    sigaddset(&stopSignals, SIGTERM);
-    sigprocmask(SIG_BLOCK, &stopSignals, &waitMask);
-    sigdelset(&waitMask, SIGINT);
-    sigdelset(&waitMask, SIGTERM);
 
     cocos2d::Director::getInstance()->setDisplayStats(false);
     _surfaces.attach();

@@ -8,6 +8,9 @@
 #   unplug      a set that meets another output's unplug in one pass of the loop still
 #               shows its wallpaper, whichever of the two came first
 #   fullscreen  a full-screen window stops its output's frames, the other goes on
+#   stream      clients that stream bytes at the socket hold up neither the frames, nor
+#               other clients, nor a TERM
+#   signals     HUP, QUIT, INT and TERM end it as quit does; PIPE and USR1 leave it running
 #   commands    bad commands, a missing wallpaper and a broken socket each give their
 #               line and exit code; bad requests leave the wallpaper running
 #   install     an installed prefix finds its wallpapers in share/nimbo-wallpaper
@@ -180,6 +183,101 @@ case_fullscreen() {
     wait_for 10 drawn || fail "HEADLESS-1 did not come back after the window closed"
 }
 
+ended() { ! kill -0 "$wallpaper_pid" 2>/dev/null; }
+
+# ended_cleanly: the wallpaper has ended with 0 and taken its socket with it.
+ended_cleanly() {
+    wait "$wallpaper_pid"
+    local rc=$?
+    [ "$rc" -eq 0 ] || fail "the wallpaper ended with $rc: $(cat "$work/wallpaper.log")"
+    [ ! -e "$runtime/nimbo-wallpaper/$display.sock" ] || fail "the socket outlived the wallpaper"
+}
+
+case_stream() {
+    start_sway main 'output HEADLESS-1 mode 640x480'
+    start_wallpaper
+    drawn() { [ "$(frames HEADLESS-1)" -ge "$1" ] 2>/dev/null; }
+    wait_for 10 drawn 3 || fail "nothing drawn"
+    local sock="$runtime/nimbo-wallpaper/$display.sock"
+    # Two streamers, four writers each on one connection (one alone can be outpaced by the
+    # wallpaper's reads). One sends zeros and no line, the other a request and zeros after it;
+    # a writer that is hung up on connects again.
+    local kind
+    for kind in zeros line; do
+        (exec_as_user python3 -c '
+import os, socket, sys, time
+end = time.time() + 15
+zeros = bytes(262144)
+def connect():
+    s = socket.socket(socket.AF_UNIX)
+    s.settimeout(0.5)
+    s.connect(sys.argv[1])
+    if sys.argv[2] == "line":
+        s.send(b"query\n")
+    return s
+s = connect()
+first = os.getpid()
+for _ in range(3):
+    if os.fork() == 0:
+        break
+# The case ends the first writer; the others follow it.
+while time.time() < end and first in (os.getpid(), os.getppid()):
+    try:
+        s.send(zeros)
+    except OSError:
+        s.close()
+        time.sleep(0.001)
+        try:
+            s = connect()
+        except OSError:
+            pass
+' "$sock" "$kind") >/dev/null 2>&1 &
+        session_pids+=($!)
+    done
+    sleep 0.5
+    # Queries straight on the socket, timed from connecting to the end of the reply.
+    as_user python3 - "$sock" <<'PY' || fail "query while clients stream"
+import socket, sys, time
+for _ in range(5):
+    start = time.monotonic()
+    s = socket.socket(socket.AF_UNIX)
+    s.settimeout(5)
+    s.connect(sys.argv[1])
+    s.sendall(b"query\n")
+    reply = b""
+    while chunk := s.recv(4096):
+        reply += chunk
+    took = time.monotonic() - start
+    assert reply.startswith(b"ok\nHEADLESS-1 640x480 drawing"), reply
+    assert took < 0.5, f"query answered after {took:.2f} s"
+    time.sleep(0.1)
+PY
+    local before
+    before="$(frames HEADLESS-1)"
+    wait_for 2 drawn $((before + 10)) || fail "frames stalled while clients stream: $before, then $(frames HEADLESS-1)"
+    kill -TERM "$wallpaper_pid"
+    wait_for 1 ended || fail "TERM did not end the wallpaper within 1 s while clients stream"
+    ended_cleanly
+}
+
+case_signals() {
+    start_sway main 'output HEADLESS-1 mode 640x480'
+    local signal
+    for signal in HUP QUIT INT TERM; do
+        start_wallpaper
+        kill -s "$signal" "$wallpaper_pid"
+        wait_for 5 ended || fail "$signal did not end the wallpaper"
+        ended_cleanly
+    done
+    start_wallpaper
+    for signal in PIPE USR1; do
+        kill -s "$signal" "$wallpaper_pid"
+        sleep 0.2
+        kill -0 "$wallpaper_pid" 2>/dev/null || fail "$signal ended the wallpaper"
+        as_user "$nimbo" query >/dev/null || fail "no answer after $signal"
+    done
+}
+
 # expect CODE LINE ARGS...: the command fails with CODE and says LINE on stderr, alone.
 expect() {
     local code="$1" line="$2" rc
@@ -280,11 +378,8 @@ c, _ = s.accept(); c.recv(100); c.sendall(sys.argv[2].encode()); c.close(); os.u
     done
 
     as_user "$nimbo" quit || fail "quit failed"
-    ended() { ! kill -0 "$wallpaper_pid" 2>/dev/null; }
     wait_for 5 ended || fail "quit did not end the wallpaper"
-    wait "$wallpaper_pid"
-    [ $? -eq 0 ] || fail "the wallpaper ended with a failure after quit: $(cat "$work/wallpaper.log")"
-    [ ! -e "$runtime/nimbo-wallpaper/$display.sock" ] || fail "the socket outlived the wallpaper"
+    ended_cleanly
 }
 
 case_install() {
