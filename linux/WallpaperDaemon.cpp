@@ -11,10 +11,10 @@
 
 #include "2d/Scene.h"
 #include "LayerSurfaceView.h"
+#include "WallpaperBuild.h"
 #include "base/AutoreleasePool.h"
 #include "base/Director.h"
 #include "renderer/Renderer.h"
-#include "wallpaper/WallpaperCatalogue.h"
 
 namespace {
 
@@ -58,6 +58,8 @@ struct WallpaperDaemon::Place {
     WaylandOutput* output = nullptr;
     LayerSurfaceView* view = nullptr;  // held by the surface set
     int32_t wallpaper = -1;
+    // Why the output shows nothing: its first wallpaper could not be shown. Empty once one is.
+    std::string problem;
     // Frames are due on a grid of 1/60 s steps, as in the engine's run loop: a frame callback
     // that comes a little before its step waits for it, and one that comes a little after does
     // not push the steps after it back, so a 60 Hz compositor gets every one of its frames.
@@ -92,11 +94,19 @@ void WallpaperDaemon::outputReady(WaylandOutput& output)
         return;
     // The renderer sets up GL once, with the first context current.
     cocos2d::Director::getInstance()->getRenderer()->init();
-    auto* place = new Place{&output, view, -1, Clock::time_point{}};
+    auto* place = new Place{&output, view, -1, std::string(), Clock::time_point{}};
     _surfaces.add(view);
     _places.push_back(place);
     output.user = place;
-    showOn(*place, kFirstWallpaper);
+    std::string problem;
+    if (cocos2d::Scene* scene = buildWallpaperScene(kFirstWallpaper, problem)) {
+        showOn(*place, kFirstWallpaper, scene);
+    } else {
+        // A new output has nothing to keep: it shows nothing, and query says why.
+        place->wallpaper = kFirstWallpaper;
+        place->problem = problem;
+        tell(problem);
+    }
 }
 
 void WallpaperDaemon::outputResized(WaylandOutput& output)
@@ -120,13 +130,19 @@ void WallpaperDaemon::outputGone(WaylandOutput& output)
     cocos2d::AutoreleasePool::getInstance()->clear();
 }
 
-void WallpaperDaemon::showOn(Place& place, int32_t wallpaper)
+void WallpaperDaemon::showOn(Place& place, int32_t wallpaper, cocos2d::Scene* scene)
 {
-    cocos2d::Scene* scene = createWallpaperScene(wallpaper);
-    if (!scene)
-        return;  // the wallpaper shown so far stays
     _surfaces.setScene(surfaceIndex(place), scene);
     place.wallpaper = wallpaper;
+    place.problem.clear();
+}
+
+void WallpaperDaemon::tell(const std::string& problem)
+{
+    if (problem == _told)
+        return;
+    _told = problem;
+    std::fprintf(stderr, "nimbo-wallpaper: %s\n", problem.c_str());
 }
 
 std::vector<OutputStatus> WallpaperDaemon::outputStatus() const
@@ -139,21 +155,28 @@ std::vector<OutputStatus> WallpaperDaemon::outputStatus() const
             continue;
         const bool drawing = output->frameDue || now - output->frameAsked < kPausedAfter;
         status.push_back(OutputStatus{output->name, output->pixelWidth(), output->pixelHeight(), place->wallpaper,
-                                      drawing, output->framesDrawn});
+                                      drawing, !place->problem.empty(), output->framesDrawn});
     }
     return status;
 }
 
-bool WallpaperDaemon::showWallpaper(int32_t wallpaper, const std::string& name)
+bool WallpaperDaemon::showWallpaper(int32_t wallpaper, const std::string& name, std::string& problem)
 {
-    bool found = false;
+    // Every scene is built before any is shown, so that a wallpaper that cannot be shown changes
+    // no output; the scenes built so far go with the autorelease pool.
+    std::vector<std::pair<Place*, cocos2d::Scene*>> shows;
+    shows.reserve(_places.size());
     for (Place* place : _places) {
-        if (name.empty() || place->output->name == name) {
-            showOn(*place, wallpaper);
-            found = true;
-        }
+        if (!name.empty() && place->output->name != name)
+            continue;
+        cocos2d::Scene* scene = buildWallpaperScene(wallpaper, problem);
+        if (!scene)
+            return false;
+        shows.emplace_back(place, scene);
     }
-    return found;
+    for (const auto& show : shows)
+        showOn(*show.first, wallpaper, show.second);
+    return !shows.empty();
 }
 
 bool WallpaperDaemon::drawDueOutputs(Clock::time_point now)

@@ -11,6 +11,9 @@
 #   stream      clients that stream bytes at the socket hold up neither the frames, nor
 #               other clients, nor a TERM
 #   signals     HUP, QUIT, INT and TERM end it as quit does; PIPE and USR1 leave it running
+#   broken      a start wallpaper that cannot be shown (not text, not GLSL, unreadable, a
+#               folder, a named pipe, a device, missing) says why in one line, at start and
+#               to a set, which keeps the running wallpaper; query shows the output failed
 #   commands    bad commands, a missing wallpaper and a broken socket each give their
 #               line and exit code; bad requests leave the wallpaper running
 #   install     an installed prefix finds its wallpapers in share/nimbo-wallpaper
@@ -276,6 +279,77 @@ case_signals() {
         kill -0 "$wallpaper_pid" 2>/dev/null || fail "$signal ended the wallpaper"
         as_user "$nimbo" query >/dev/null || fail "no answer after $signal"
     done
+}
+
+# break_start_wallpaper HOW: makes the probe program's Solid_Bubbles.fsh what HOW says.
+break_start_wallpaper() {
+    local shaders="$work/probe/Resources/Shaders"
+    local file="$shaders/Solid_Bubbles.fsh"
+    rm -rf "$file"
+    case "$1" in
+        random) python3 -c 'import random, sys; sys.stdout.buffer.write(random.Random(20).randbytes(50 << 20))' >"$file" ;;
+        syntax) printf 'void main()\n{\n    gl_FragColor = vec4(1.0)\n}\n' >"$file" ;;
+        link) printf '\nvarying vec3 v_position;\nvoid main()\n{\n    gl_FragColor = vec4(v_position, 1.0);\n}\n' >"$file" ;;
+        unreadable) echo 'void main() {}' >"$file"; chmod 000 "$file" ;;
+        directory) mkdir "$file" ;;
+        pipe) mkfifo -m 644 "$file" ;;
+        device) ln -s /dev/zero "$file" ;;
+        empty) : >"$file" ;;
+        no-shaders) rm -rf "$shaders" ;;
+    esac
+    [ "$1" = unreadable ] || chmod -R a+rX "$work/probe/Resources"
+}
+
+case_broken() {
+    start_sway main 'output HEADLESS-1 mode 640x480'
+    local shaders="$work/probe/Resources/Shaders" program="$nimbo" how glob line
+    while IFS='|' read -r how glob; do
+        nimbo="$program"
+        probe_program
+        break_start_wallpaper "$how"
+        local file="$shaders/Solid_Bubbles.fsh"
+        (exec_as_user "$nimbo") >"$work/wallpaper.out" 2>"$work/wallpaper.err" &
+        wallpaper_pid=$!
+        session_pids+=("$wallpaper_pid")
+        wait_for 10 as_user "$nimbo" query || fail "$how: nimbo-wallpaper did not answer: $(cat "$work/wallpaper.err")"
+        # shellcheck disable=SC2053  # the row's glob is a pattern
+        [[ "$(cat "$work/wallpaper.err")" == "nimbo-wallpaper: $file"$glob ]] ||
+            fail "$how: at start it said '$(cat "$work/wallpaper.err")'"
+        [ "$(wc -l <"$work/wallpaper.err")" -eq 1 ] || fail "$how: more than one line at start"
+        line="$(cat "$work/wallpaper.err")"
+        as_user "$nimbo" query | grep -q '^HEADLESS-1 640x480 failed Solid_Bubbles ' ||
+            fail "$how: query says $(as_user "$nimbo" query)"
+        expect 1 "$line" "$nimbo" set Solid_Bubbles
+
+        # A wallpaper that works replaces nothing but the failure; the broken one is then
+        # refused and the working one stays.
+        if [ "$how" = no-shaders ]; then
+            expect 1 "nimbo-wallpaper: $shaders/Mandelbrot.fsh: error: cannot read: No such file or directory" \
+                "$nimbo" set Mandelbrot
+        else
+            as_user "$nimbo" set Mandelbrot || fail "$how: set Mandelbrot"
+            eventually_blue() { shows HEADLESS-1 solid 0 0 255; }
+            wait_for 5 eventually_blue || fail "$how: Mandelbrot not shown"
+            expect 1 "$line" "$nimbo" set 4
+            as_user "$nimbo" query | grep -q '^HEADLESS-1 640x480 drawing Mandelbrot ' ||
+                fail "$how: after the refused set, query says $(as_user "$nimbo" query)"
+            shows HEADLESS-1 solid 0 0 255 || fail "$how: the refused set changed the picture"
+        fi
+        as_user "$nimbo" quit || fail "$how: quit"
+        wait_for 5 ended || fail "$how: quit did not end it"
+        ended_cleanly
+        rm -rf "$work/probe"
+    done <<'ROWS'
+random|:1:1: error: syntax error, unexpected *
+syntax|:4:1: error: syntax error, unexpected '}'*
+link|:2:14: error: vertex shader output `v_position' declared as type `vec4', but fragment shader input declared as type `vec3'
+unreadable|: error: cannot read: Permission denied
+directory|: error: is a directory, not a shader file
+pipe|: error: is a named pipe, not a shader file
+device|: error: is a device, not a shader file
+empty|: error: is empty
+no-shaders|: error: cannot read: No such file or directory
+ROWS
 }
 
 # expect CODE LINE ARGS...: the command fails with CODE and says LINE on stderr, alone.
