@@ -25,14 +25,40 @@ constexpr auto kClientTimeLimit = std::chrono::seconds(2);
 constexpr std::size_t kDrainBytes = 16 * 1024;
 constexpr int kReplyTimeLimitSeconds = 5;
 
-std::string privateDirectory(bool create, std::string& error)
+// $XDG_RUNTIME_DIR/nimbo-wallpaper, not yet looked at; empty with a reason when the runtime folder
+// is not this user's alone. Whoever else may write there could move our folder away and put a
+// socket of their own where ours is looked for, as other daemons that live there also refuse.
+std::string folderPath(std::string& error)
 {
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
     if (!runtime || runtime[0] != '/') {
         error = "XDG_RUNTIME_DIR is not set to a folder";
         return std::string();
     }
-    const std::string dir = std::string(runtime) + "/nimbo-wallpaper";
+    const std::string named = std::string("XDG_RUNTIME_DIR ") + runtime;
+    struct stat st;
+    if (stat(runtime, &st) != 0 || !S_ISDIR(st.st_mode)) {
+        error = named + " is not a folder";
+        return std::string();
+    }
+    if (st.st_uid != geteuid()) {
+        error = named + " belongs to another user";
+        return std::string();
+    }
+    if ((st.st_mode & 022) != 0) {
+        char mode[8];
+        std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
+        error = named + " is writable by other users (mode " + mode + "): it must be this user's alone";
+        return std::string();
+    }
+    return std::string(runtime) + "/nimbo-wallpaper";
+}
+
+std::string privateDirectory(bool create, std::string& error)
+{
+    const std::string dir = folderPath(error);
+    if (dir.empty())
+        return dir;
     if (create && mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) {
         error = "cannot create " + dir + ": " + std::strerror(errno);
         return std::string();
@@ -97,6 +123,18 @@ ControlServer::~ControlServer()
 
 ControlServer::Start ControlServer::start(std::string& error)
 {
+    // The socket's path is checked first, so that a path too long leaves nothing behind.
+    const std::string folder = folderPath(error);
+    if (folder.empty())
+        return Start::Failed;
+    const std::string socketPath = folder + "/" + controlName() + ".sock";
+    sockaddr_un address;
+    if (!socketAddress(socketPath, address)) {
+        error = "the socket path " + socketPath + " is too long (" + std::to_string(socketPath.size()) +
+                " bytes, at most " + std::to_string(sizeof address.sun_path - 1) + ")";
+        return Start::Failed;
+    }
+
     const std::string dir = privateDirectory(true, error);
     if (dir.empty())
         return Start::Failed;
@@ -109,16 +147,22 @@ ControlServer::Start ControlServer::start(std::string& error)
     }
     // The lock, not the socket, decides who runs: it cannot go stale when a wallpaper dies, and
     // two that start at once cannot both win.
-    if (flock(_lockFd, LOCK_EX | LOCK_NB) != 0)
-        return errno == EWOULDBLOCK ? Start::AlreadyRunning : Start::Failed;
-
-    _socketPath = base + ".sock";
-    sockaddr_un address;
-    if (!socketAddress(_socketPath, address)) {
-        error = "the socket path " + _socketPath + " is too long";
+    if (flock(_lockFd, LOCK_EX | LOCK_NB) != 0) {
+        if (errno == EWOULDBLOCK)
+            return Start::AlreadyRunning;
+        error = "cannot lock " + base + ".lock: " + std::strerror(errno);
         return Start::Failed;
     }
-    unlink(_socketPath.c_str());  // left by a wallpaper that died; we hold the lock
+
+    // Whatever is at the socket's path is left by a wallpaper that died (we hold the lock), or put
+    // there by hand in our private folder; only a folder cannot simply be taken away.
+    _socketPath = socketPath;
+    struct stat there;
+    if (lstat(_socketPath.c_str(), &there) == 0 && S_ISDIR(there.st_mode)) {
+        error = "cannot listen on " + _socketPath + ": a folder is in the way";
+        return Start::Failed;
+    }
+    unlink(_socketPath.c_str());
     _listenFd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (_listenFd < 0) {
         error = std::string("cannot make a socket: ") + std::strerror(errno);

@@ -374,6 +374,30 @@ case_commands() {
 
     as_user "$nimbo" --help | grep -q '^usage: nimbo-wallpaper ' || fail "--help"
 
+    # A runtime folder that others may write to is refused, by the wallpaper and the commands,
+    # and gets nothing of ours.
+    local mode open_run
+    for mode in 0777 1777; do
+        open_run="$work/run-$mode"
+        install -d -m "$mode" -o "$test_user" -g "$test_user" "$open_run"
+        local said="nimbo-wallpaper: XDG_RUNTIME_DIR $open_run is writable by other users (mode $mode): it must be this user's alone"
+        expect 1 "$said" env XDG_RUNTIME_DIR="$open_run" "$nimbo"
+        expect 1 "$said" env XDG_RUNTIME_DIR="$open_run" "$nimbo" query
+        [ -z "$(ls -A "$open_run")" ] || fail "mode $mode: $(ls -A "$open_run") was made in it"
+    done
+    # A socket path longer than a Unix socket takes: said before anything is made.
+    local long_run="$work/$(printf 'r%.0s' {1..100})"
+    install -d -m 700 -o "$test_user" -g "$test_user" "$long_run"
+    local long_sock="$long_run/nimbo-wallpaper/$display.sock"
+    expect 1 "nimbo-wallpaper: the socket path $long_sock is too long (${#long_sock} bytes, at most 107)" \
+        env XDG_RUNTIME_DIR="$long_run" "$nimbo"
+    [ -z "$(ls -A "$long_run")" ] || fail "a socket path too long left $(ls -A "$long_run")"
+    # A folder where the socket goes.
+    local sock="$runtime/nimbo-wallpaper/$display.sock"
+    install -d -m 700 -o "$test_user" -g "$test_user" "$(dirname "$sock")" "$sock"
+    expect 1 "nimbo-wallpaper: cannot listen on $sock: a folder is in the way" "$nimbo"
+    rmdir "$sock"
+
     start_wallpaper
     expect 2 "nimbo-wallpaper: no wallpaper named 'Sunset' (see 'nimbo-wallpaper list')" "$nimbo" set Sunset
     expect 2 "nimbo-wallpaper: no wallpaper named '9' (see 'nimbo-wallpaper list')" "$nimbo" set 9
@@ -409,7 +433,6 @@ PY
 
     # The socket is the user's alone: a private folder, mode 0600, and another uid (root here,
     # which the file modes do not stop) is hung up on without an answer.
-    local sock="$runtime/nimbo-wallpaper/$display.sock"
     [ "$(stat -c %a "$(dirname "$sock")")" = 700 ] || fail "the socket's folder is $(stat -c %a "$(dirname "$sock")")"
     [ "$(stat -c %a "$sock")" = 600 ] || fail "the socket is $(stat -c %a "$sock")"
     local stranger
