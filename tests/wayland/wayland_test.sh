@@ -311,7 +311,9 @@ case_broken() {
         (exec_as_user "$nimbo") >"$work/wallpaper.out" 2>"$work/wallpaper.err" &
         wallpaper_pid=$!
         session_pids+=("$wallpaper_pid")
-        wait_for 10 as_user "$nimbo" query || fail "$how: nimbo-wallpaper did not answer: $(cat "$work/wallpaper.err")"
+        # The socket answers before the output has its surface.
+        listed() { as_user "$nimbo" query | grep -q '^HEADLESS-1 '; }
+        wait_for 10 listed || fail "$how: no HEADLESS-1 in query: $(cat "$work/wallpaper.err")"
         # shellcheck disable=SC2053  # the row's glob is a pattern
         [[ "$(cat "$work/wallpaper.err")" == "nimbo-wallpaper: $file"$glob ]] ||
             fail "$how: at start it said '$(cat "$work/wallpaper.err")'"
