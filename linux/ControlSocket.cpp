@@ -219,19 +219,18 @@ void ControlServer::accept()
 void ControlServer::serve(ControlTarget& target)
 {
     // Clients that are done make room before newcomers are let in.
-    serveClients(target);
+    serveClients(target, 0);
     if (_listenFd >= 0 && _clients.size() < kMaxClients) {
         const std::size_t before = _clients.size();
         accept();
-        if (_clients.size() > before)
-            serveClients(target);
+        serveClients(target, before);
     }
 }
 
-void ControlServer::serveClients(ControlTarget& target)
+void ControlServer::serveClients(ControlTarget& target, std::size_t first)
 {
     const Clock::time_point now = Clock::now();
-    for (std::size_t i = 0; i < _clients.size();) {
+    for (std::size_t i = first; i < _clients.size();) {
         Client& client = _clients[i];
         bool done = !read(client, target);
         if (!done && now >= client.deadline) {

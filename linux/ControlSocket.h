@@ -46,7 +46,7 @@ private:
         std::chrono::steady_clock::time_point deadline;
     };
     void accept();
-    void serveClients(ControlTarget& target);
+    void serveClients(ControlTarget& target, std::size_t first);  // from the client at first on
     bool read(Client& client, ControlTarget& target);  // false when the client is answered or gone
     void reply(Client& client, const std::string& text);
     void hangUp(Client& client);
