@@ -8,7 +8,7 @@
 #   stream-4   the same with four writers on each connection (one writer alone can be outpaced)
 # For each: frames per second on the output (from query's counts at the phase's ends), and the
 # wall time of five `nimbo-wallpaper query` runs (with their exit codes when they fail). Last, the
-# time from a TERM sent during stream-4 to the wallpaper's end.
+# time from a TERM sent 1.5 s into a stream-4 to the wallpaper's end, three times.
 #   bench/wayland_stream.sh [nimbo-wallpaper ...]   default build/linux/linux/nimbo-wallpaper
 # Several programs are measured one after the other, each in a sway of its own.
 set -uo pipefail
@@ -101,9 +101,22 @@ sleep 0.5
 streamer 4
 sleep 0.5
 measure stream-4
-t0=$(now_ms)
-kill -TERM "$wallpaper_pid"
-wait "$wallpaper_pid"
-rc=$?
-echo "TERM while streaming: ended after $(($(now_ms) - t0)) ms with exit $rc"
 kill "$streamer_pid" 2>/dev/null
+# A TERM sent 1.5 s into a stream-4, three times, each to a wallpaper of its own.
+terms=()
+for round in 1 2 3; do
+    if [ "$round" -gt 1 ]; then
+        start_wallpaper
+        sleep 1
+    fi
+    streamer 4
+    sleep 1.5
+    t0=$(now_ms)
+    kill -TERM "$wallpaper_pid"
+    wait "$wallpaper_pid"
+    rc=$?
+    terms+=("$(($(now_ms) - t0)) ms$([ "$rc" -eq 0 ] || echo " (exit $rc)")")
+    kill "$streamer_pid" 2>/dev/null
+    sleep 0.5
+done
+echo "TERM while streaming: ended after $(IFS=,; echo "${terms[*]}")"
