@@ -102,7 +102,7 @@ void WallpaperDaemon::outputReady(WaylandOutput& output)
     if (cocos2d::Scene* scene = buildWallpaperScene(kFirstWallpaper, problem)) {
         showOn(*place, kFirstWallpaper, scene);
     } else {
-        // A new output has nothing to keep: it shows nothing, and query says why.
+        // A new output has nothing to keep: it shows nothing, and query shows it failed.
         place->wallpaper = kFirstWallpaper;
         place->problem = problem;
         tell(problem);
