@@ -1,10 +1,11 @@
-// nimbo-wallpaper: the wallpapers on a Wayland desktop with layer-shell.
+// nimbo-wallpaper: the wallpapers on a Linux desktop, Wayland with layer-shell or X11 (the
+// backend table says which the build has).
 //
-//   nimbo-wallpaper                               starts the wallpaper (Solid_Bubbles everywhere)
-//   nimbo-wallpaper set NAME [--output OUTPUT]    NAME: Clouds_3D, Clouds_3D.fsh or 0-8
+//   nimbo-wallpaper [--backend NAME]              starts the wallpaper (Solid_Bubbles everywhere)
+//   nimbo-wallpaper set NAME [--output OUTPUT]    NAME: Clouds_3D, Clouds_3D.fsh or its index
 //   nimbo-wallpaper list | query | quit
 //
-// Exit codes: 0 done; 1 refused by the wallpaper, no layer-shell compositor, or the connection to
+// Exit codes: 0 done; 1 refused by the wallpaper, no desktop to start on, or the connection to
 // it lost; 2 a bad command line; 3 no wallpaper running; 4 the exchange with it broke.
 
 #include <cstdio>
@@ -12,8 +13,9 @@
 #include <vector>
 
 #include "ControlSocket.h"
+#include "DesktopBackends.h"
 #include "ResourceRoot.h"
-#include "WallpaperDaemon.h"
+#include "WallpaperLoop.h"
 #include "control/ControlProtocol.h"
 
 namespace {
@@ -22,30 +24,60 @@ constexpr int kRefused = 1;
 constexpr int kUsage = 2;
 
 const char kHelp[] =
-    "usage: nimbo-wallpaper                            start the wallpaper on every output\n"
-    "       nimbo-wallpaper set NAME [--output OUTPUT]  show a wallpaper (a name from list, or 0-8)\n"
-    "       nimbo-wallpaper list                       the wallpapers, and which outputs show each\n"
-    "       nimbo-wallpaper query                      the outputs: size, drawing, paused or failed, frames\n"
+    "usage: nimbo-wallpaper [--backend NAME]           start the wallpaper on every monitor\n"
+    "       nimbo-wallpaper set NAME [--output OUTPUT]  show a wallpaper (a name or an index from list)\n"
+    "       nimbo-wallpaper list                       the wallpapers, and which monitors show each\n"
+    "       nimbo-wallpaper query                      the monitors: size, drawing, paused or failed, frames\n"
     "       nimbo-wallpaper quit                       end the wallpaper\n";
+
+void say(const std::string& line)
+{
+    std::fprintf(stderr, "nimbo-wallpaper: %s\n", line.c_str());
+}
+
+// The request goes to the wallpaper of the first display, in the table's order, that has one.
+int send(const std::string& request, std::string& reply, std::string& error)
+{
+    std::string firstError;
+    int first = -1;
+    for (const DesktopBackendRow& row : desktopBackends()) {
+        const char* display = displayOf(row);
+        if (!display)
+            continue;
+        const int sent = sendControlRequest(display, request, reply, error);
+        if (sent != kNotRunning)
+            return sent;
+        if (first < 0) {
+            first = sent;
+            firstError = error;
+        }
+    }
+    if (first < 0) {
+        error = "no nimbo-wallpaper is running: " + desktopBackends().unsetVariables();
+        return kNotRunning;
+    }
+    error = firstError;
+    return first;
+}
 
 int control(const std::vector<std::string>& arguments)
 {
     std::string error;
     const std::string request = requestFromArguments(arguments, error);
     if (request.empty()) {
-        std::fprintf(stderr, "nimbo-wallpaper: %s\n", error.c_str());
+        say(error);
         return kUsage;
     }
     std::string reply;
-    const int sent = sendControlRequest(request, reply, error);
+    const int sent = send(request, reply, error);
     if (sent != 0) {
-        std::fprintf(stderr, "nimbo-wallpaper: %s\n", error.c_str());
+        say(error);
         return sent;
     }
     std::string text;
     const ReplyKind kind = readControlReply(reply, text);
     if (kind != ReplyKind::Ok) {
-        std::fprintf(stderr, "nimbo-wallpaper: %s\n", text.c_str());
+        say(text);
         return kind == ReplyKind::Refused ? kRefused : kBrokenSocket;
     }
     std::fputs(text.c_str(), stdout);
@@ -56,13 +88,22 @@ int control(const std::vector<std::string>& arguments)
 
 int main(int argc, char** argv)
 {
-    if (argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
+    const std::vector<std::string> arguments(argv + 1, argv + argc);
+    if (arguments.size() == 1 && (arguments[0] == "--help" || arguments[0] == "-h")) {
         std::fputs(kHelp, stdout);
         return 0;
     }
-    if (argc > 1)
-        return control(std::vector<std::string>(argv + 1, argv + argc));
+    std::string backend;
+    if (!arguments.empty() && arguments[0] == "--backend") {
+        if (arguments.size() != 2 || !desktopBackends().find(arguments[1])) {
+            say("--backend takes " + desktopBackends().names());
+            return kUsage;
+        }
+        backend = arguments[1];
+    } else if (!arguments.empty()) {
+        return control(arguments);
+    }
     chooseResourceRoot();
-    WallpaperDaemon daemon;
-    return daemon.run();
+    WallpaperLoop wallpaper;
+    return wallpaper.run(backend);
 }
