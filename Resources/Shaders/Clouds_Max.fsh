@@ -215,7 +215,6 @@ void main()
         t += dt * 0.5;
 
         for (int i = 0; i < 14; i++) {
-            if (t > tEnd || trans < 0.1) break;
             vec3 p = t * rd;
             p.xz = mix(p.xz, midXZ, flatten);
             float d = broad(p);
@@ -276,6 +275,10 @@ void main()
             cPrev = c;
             t += dt * stride;
             last = stride;
+            // Tested here rather than at the top: llvmpipe runs the body once more for a
+            // block whose pixels have all stopped before it sees that the loop is over. The
+            // first sample always lies inside the slab, and a step back never leaves it.
+            if (t > tEnd || trans < 0.1) break;
         }
         // The rest of the slab past the last sample, out to the exit, again by the shape.
         if (dPrev > 0.0 && trans >= 0.1) {
