@@ -5,6 +5,8 @@
 # settle (SETTLE seconds, default 2: the shader's compile and first frames), then over
 # BENCH_SECONDS (default 6) its frames/s from `query` and its cores (the process with all its
 # threads, llvmpipe's included) from /proc/PID/stat. Prints a table and the sum of the cores.
+# CPU ms a frame (cores over frames/s) is the steadier figure on a shared machine: a wallpaper
+# that gets less of its cores draws fewer frames, but each frame costs what it costs.
 #
 #   taskset -c 0,1 bench/wallpaper_cost.sh [--rounds N] [LABEL=SHADER-FOLDER ...]
 #
@@ -85,7 +87,8 @@ for ((round = 1; round <= rounds; round++)); do
             frames_sum[$key]=$((${frames_sum[$key]:-0} + f1 - f0))
             ticks_sum[$key]=$((${ticks_sum[$key]:-0} + t1 - t0))
             awk -v k="$key" -v r="$round" -v f=$((f1 - f0)) -v t=$((t1 - t0)) -v s="$seconds" -v hz="$hz" \
-                'BEGIN { printf "round %d %-28s %5.1f frames/s %5.2f cores\n", r, k, f / s, t / hz / s }' >&2
+                'BEGIN { printf "round %d %-28s %5.1f frames/s %5.2f cores %6.1f CPU ms a frame\n", r, k, f / s, t / hz / s,
+                         (f > 0 ? 1000 * t / hz / f : 0) }' >&2
         done
     done
 done
@@ -93,22 +96,22 @@ echo "load after: $(uptime)"
 
 # The table, averaged over the rounds.
 printf '\n| wallpaper |'
-for label in "${labels[@]}"; do printf ' %s frames/s | %s cores |' "$label" "$label"; done
+for label in "${labels[@]}"; do printf ' %s frames/s | %s cores | %s CPU ms a frame |' "$label" "$label" "$label"; done
 printf '\n|---|'
-for label in "${labels[@]}"; do printf -- '---|---|'; done
+for label in "${labels[@]}"; do printf -- '---|---|---|'; done
 printf '\n'
 declare -A total
 for name in "${names[@]}"; do
     printf '| %s |' "$name"
     for label in "${labels[@]}"; do
         key="$name/$label"
-        read -r fps cores < <(awk -v f="${frames_sum[$key]}" -v t="${ticks_sum[$key]}" -v s=$((seconds * rounds)) -v hz="$hz" \
-            'BEGIN { printf "%.1f %.2f\n", f / s, t / hz / s }')
-        printf ' %s | %s |' "$fps" "$cores"
+        read -r fps cores ms < <(awk -v f="${frames_sum[$key]}" -v t="${ticks_sum[$key]}" -v s=$((seconds * rounds)) -v hz="$hz" \
+            'BEGIN { printf "%.1f %.2f %.1f\n", f / s, t / hz / s, (f > 0 ? 1000 * t / hz / f : 0) }')
+        printf ' %s | %s | %s |' "$fps" "$cores" "$ms"
         total[$label]=$(awk -v a="${total[$label]:-0}" -v b="$cores" 'BEGIN { print a + b }')
     done
     printf '\n'
 done
 printf '| all nine, cores summed |'
-for label in "${labels[@]}"; do printf ' | %.2f |' "${total[$label]}"; done
+for label in "${labels[@]}"; do printf ' | %.2f | |' "${total[$label]}"; done
 printf '\n'
