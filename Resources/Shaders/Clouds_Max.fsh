@@ -275,9 +275,10 @@ void main()
             cPrev = c;
             t += dt * stride;
             last = stride;
-            // Tested here rather than at the top: llvmpipe runs the body once more for a
-            // block whose pixels have all stopped before it sees that the loop is over. The
-            // first sample always lies inside the slab, and a step back never leaves it.
+            // Tested here rather than at the top: llvmpipe runs the whole body once more for
+            // a block whose pixels have all stopped before it sees that the loop is over. The
+            // first sample always lies inside the slab, and a step back (the `continue`
+            // above, which skips this test) neither leaves it nor dims the light.
             if (t > tEnd || trans < 0.1) break;
         }
         // The rest of the slab past the last sample, out to the exit, again by the shape.
