@@ -18,7 +18,8 @@
 #   CPU/frame    the program's CPU (all threads, llvmpipe's included; /proc/PID/stat) over
 #                the window, divided by its frames on all outputs
 #   sway         the compositor's CPU over the same window, in cores
-#   private      Private_Clean + Private_Dirty of /proc/PID/smaps_rollup after the window
+#   private      Private_Clean + Private_Dirty of /proc/PID/smaps_rollup after the window, and
+#                the same without the clean pages of files on disk (see private_kb)
 #   start-up     from the exec of the program to the return of the first eglSwapBuffers on
 #                the last of its outputs: every output then has a picture of its own
 # Ratios divide by bare-gl in the same run; CPU, frames and sway are pooled over the rounds,
@@ -91,12 +92,18 @@ sway_pid[2]="${session_pids[-1]}" sway_display[2]="$display" sway_socket[2]="$sw
 
 hz="$(getconf CLK_TCK)"
 ticks() { local pid n=0; for pid in "$@"; do n=$((n + $(awk '{ print $14 + $15 }' "/proc/$pid/stat"))); done; echo "$n"; }
+# private_kb PID...: Private_Clean + Private_Dirty from smaps_rollup, and the same without the
+# clean pages of files on disk (libraries): a library page counts as private whenever no other
+# process on the machine has it mapped at that moment, so that part moves with whatever else
+# runs (libLLVM alone swings it by 13-19 MiB).
 private_kb() {
-    local pid n=0
+    local pid all=0 own=0
     for pid in "$@"; do
-        n=$((n + $(awk '/^Private_(Clean|Dirty):/ { k += $2 } END { print k }' "/proc/$pid/smaps_rollup")))
+        all=$((all + $(awk '/^Private_(Clean|Dirty):/ { k += $2 } END { print k }' "/proc/$pid/smaps_rollup")))
+        own=$((own + $(awk '/^[0-9a-f]+-[0-9a-f]+ / { file = $6 ~ /^\// && $6 !~ /^\/(memfd:|dev\/shm\/)/ }
+                            /^Private_Dirty:/ || (/^Private_Clean:/ && !file) { k += $2 } END { print k }' "/proc/$pid/smaps")))
     done
-    echo "$n"
+    echo "$all $own"
 }
 # counts FILE...: surfaces, frames on all of them, the latest first swap (s since the epoch).
 counts() {
@@ -169,10 +176,11 @@ measure() {
     memory="$(private_kb "${pids[@]}")"
     alive || fail "$program ($wallpaper, $outputs outputs) ended during the window"
     stop
-    echo "$outputs $wallpaper $program $round $seconds $((f1 - f0)) $((t1_ticks - t0_ticks)) $((s1 - s0)) $memory $startup" >>"$results"
-    printf '  round %d  %d output(s)  %-8s %-10s %6.1f frames/s per output, %6.1f MiB, start-up %s s\n' "$round" \
-        "$outputs" "$wallpaper" "$program" "$(awk -v f=$((f1 - f0)) -v s="$seconds" -v n="$outputs" 'BEGIN { print f / s / n }')" \
-        "$(awk -v k="$memory" 'BEGIN { print k / 1024 }')" "$startup"
+    echo "$outputs $wallpaper $program $round $seconds $((f1 - f0)) $((t1_ticks - t0_ticks)) $((s1 - s0)) $startup $memory" >>"$results"
+    awk -v r="$round" -v n="$outputs" -v w="$wallpaper" -v p="$program" -v f=$((f1 - f0)) -v s="$seconds" \
+        -v m="$memory" -v t="$startup" 'BEGIN { split(m, kb, " ")
+            printf "  round %d  %d output(s)  %-8s %-10s %5.1f frames/s per output, %5.1f MiB (%5.1f), start-up %s s\n",
+                r, n, w, p, f / s / n, kb[1] / 1024, kb[2] / 1024, t }'
 }
 
 prefix="LP_NUM_THREADS=$LP_NUM_THREADS BENCH_SECONDS=$seconds BENCH_ROUNDS=$rounds"
@@ -202,22 +210,23 @@ function median(list,   n, v, i, j, t) {
 {
     key = $1 SUBSEP $2 SUBSEP $3
     secs[key] += $5; frames[key] += $6; cpu[key] += $7 / hz; sway[key] += $8 / hz
-    mem[key] = mem[key] " " $9 / 1024; start[key] = start[key] " " $10
+    start[key] = start[key] " " $9; mem[key] = mem[key] " " $10 / 1024; own[key] = own[key] " " $11 / 1024
 }
 END {
     n = split(order, name, " ")
     split("1 solid,1 bubbles,2 solid,2 bubbles", setting, ",")
-    print "| outputs | wallpaper | program | frames/s per output | CPU ms/frame | CPU cores | sway cores | private MiB | start-up s |"
-    print "|---|---|---|---|---|---|---|---|---|"
+    print "| outputs | wallpaper | program | frames/s per output | CPU ms/frame | CPU cores | sway cores | start-up s | private MiB | w/o clean file pages MiB |"
+    print "|---|---|---|---|---|---|---|---|---|---|"
     for (s = 1; s <= 4; s++) {
         split(setting[s], part, " ")
         for (p = 1; p <= n; p++) {
             key = part[1] SUBSEP part[2] SUBSEP name[p]
             if (!(key in secs)) continue
             fps[key] = frames[key] / secs[key] / part[1]; perFrame[key] = 1000 * cpu[key] / frames[key]
-            swayCores[key] = sway[key] / secs[key]; memory[key] = median(mem[key]); startup[key] = median(start[key])
-            printf "| %s | %s | %s | %.1f | %.2f | %.3f | %.4f | %.1f | %.3f |\n", part[1], part[2], name[p], fps[key],
-                perFrame[key], cpu[key] / secs[key], swayCores[key], memory[key], startup[key]
+            swayCores[key] = sway[key] / secs[key]; startup[key] = median(start[key])
+            memory[key] = median(mem[key]); ownMemory[key] = median(own[key])
+            printf "| %s | %s | %s | %.1f | %.2f | %.3f | %.4f | %.3f | %.1f | %.1f |\n", part[1], part[2], name[p],
+                fps[key], perFrame[key], cpu[key] / secs[key], swayCores[key], startup[key], memory[key], ownMemory[key]
         }
     }
     print ""
@@ -225,10 +234,10 @@ END {
     print ""
     print "| program | figure | 1 output, solid | 1 output, bubbles | 2 outputs, solid | 2 outputs, bubbles |"
     print "|---|---|---|---|---|---|"
-    split("frames/s,CPU per frame,sway CPU,private memory,start-up", figure, ",")
+    split("frames/s,CPU per frame,sway CPU,start-up,private memory,w/o clean file pages", figure, ",")
     for (p = 1; p <= n; p++) {
         if (name[p] == "bare-gl") continue
-        for (f = 1; f <= 5; f++) {
+        for (f = 1; f <= 6; f++) {
             line = "| " name[p] " | " figure[f] " |"
             for (s = 1; s <= 4; s++) {
                 split(setting[s], part, " ")
@@ -236,8 +245,9 @@ END {
                 if (f == 1) { a = fps[key]; b = fps[base] }
                 else if (f == 2) { a = perFrame[key]; b = perFrame[base] }
                 else if (f == 3) { a = swayCores[key]; b = swayCores[base] }
-                else if (f == 4) { a = memory[key]; b = memory[base] }
-                else { a = startup[key]; b = startup[base] }
+                else if (f == 4) { a = startup[key]; b = startup[base] }
+                else if (f == 5) { a = memory[key]; b = memory[base] }
+                else { a = ownMemory[key]; b = ownMemory[base] }
                 line = line sprintf(" %.3f |", b > 0 ? a / b : 0)
             }
             print line

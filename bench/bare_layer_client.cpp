@@ -149,11 +149,15 @@ GLuint compile(GLenum stage, const std::string& source)
 // Once, with the first surface current: the one program serves every output.
 void buildProgram()
 {
+    const GLuint vertex = compile(GL_VERTEX_SHADER, kVertexSource);
+    const GLuint fragment = compile(GL_FRAGMENT_SHADER, kFragmentPrefix + client.fragment);
     client.program = glCreateProgram();
-    glAttachShader(client.program, compile(GL_VERTEX_SHADER, kVertexSource));
-    glAttachShader(client.program, compile(GL_FRAGMENT_SHADER, kFragmentPrefix + client.fragment));
+    glAttachShader(client.program, vertex);
+    glAttachShader(client.program, fragment);
     glBindAttribLocation(client.program, 0, "a_position");
     glLinkProgram(client.program);
+    glDeleteShader(vertex);
+    glDeleteShader(fragment);
     GLint linked = GL_FALSE;
     glGetProgramiv(client.program, GL_LINK_STATUS, &linked);
     if (linked != GL_TRUE)
