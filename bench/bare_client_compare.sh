@@ -22,11 +22,12 @@
 #                the same without the clean pages of files on disk (see private_kb)
 #   start-up     from the exec of the program to the return of the first eglSwapBuffers on
 #                the last of its outputs: every output then has a picture of its own
-# Ratios divide by bare-gl in the same run; CPU, frames and sway are pooled over the rounds,
-# memory and start-up are medians.
+# Ratios divide by bare-gl in the same run (bench/bare_client_summary.awk): CPU, frames and sway
+# are pooled over the rounds, memory and start-up are medians.
 #
 # Environment:
 #   BENCH_SECONDS (20), BENCH_ROUNDS (3), BENCH_SETTLE (2)
+#   BENCH_RESULTS         a file to keep the records in (bench/bare_client_summary.awk reads them)
 #   BENCH_CPUS (0,1)      the cores everything runs on (taskset); empty: all of them
 #   LP_NUM_THREADS (2)    llvmpipe's threads
 #   BENCH_PEERS           other layer-shell programs that draw one output per process, as
@@ -201,66 +202,5 @@ done
 echo "load average at the end: $(cut -d' ' -f1-3 /proc/loadavg)"
 echo
 
-awk -v hz="$hz" -v order="${programs[*]}" '
-function median(list,   n, v, i, j, t) {
-    n = split(list, v, " ")
-    for (i = 2; i <= n; i++) for (j = i; j > 1 && v[j - 1] > v[j]; j--) { t = v[j]; v[j] = v[j - 1]; v[j - 1] = t }
-    return n % 2 ? v[(n + 1) / 2] : (v[n / 2] + v[n / 2 + 1]) / 2
-}
-{
-    key = $1 SUBSEP $2 SUBSEP $3
-    secs[key] += $5; frames[key] += $6; cpu[key] += $7 / hz; sway[key] += $8 / hz
-    start[key] = start[key] " " $9; mem[key] = mem[key] " " $10 / 1024; own[key] = own[key] " " $11 / 1024
-}
-END {
-    n = split(order, name, " ")
-    split("1 solid,1 bubbles,2 solid,2 bubbles", setting, ",")
-    print "| outputs | wallpaper | program | frames/s per output | CPU ms/frame | CPU cores | sway cores | start-up s | private MiB | w/o clean file pages MiB |"
-    print "|---|---|---|---|---|---|---|---|---|---|"
-    for (s = 1; s <= 4; s++) {
-        split(setting[s], part, " ")
-        for (p = 1; p <= n; p++) {
-            key = part[1] SUBSEP part[2] SUBSEP name[p]
-            if (!(key in secs)) continue
-            fps[key] = frames[key] / secs[key] / part[1]; perFrame[key] = 1000 * cpu[key] / frames[key]
-            swayCores[key] = sway[key] / secs[key]; startup[key] = median(start[key])
-            memory[key] = median(mem[key]); ownMemory[key] = median(own[key])
-            printf "| %s | %s | %s | %.1f | %.2f | %.3f | %.4f | %.3f | %.1f | %.1f |\n", part[1], part[2], name[p],
-                fps[key], perFrame[key], cpu[key] / secs[key], swayCores[key], startup[key], memory[key], ownMemory[key]
-        }
-    }
-    print ""
-    print "Ratios to bare-gl, same run:"
-    print ""
-    print "| program | figure | 1 output, solid | 1 output, bubbles | 2 outputs, solid | 2 outputs, bubbles |"
-    print "|---|---|---|---|---|---|"
-    split("frames/s,CPU per frame,sway CPU,start-up,private memory,w/o clean file pages", figure, ",")
-    for (p = 1; p <= n; p++) {
-        if (name[p] == "bare-gl") continue
-        for (f = 1; f <= 6; f++) {
-            line = "| " name[p] " | " figure[f] " |"
-            for (s = 1; s <= 4; s++) {
-                split(setting[s], part, " ")
-                key = part[1] SUBSEP part[2] SUBSEP name[p]; base = part[1] SUBSEP part[2] SUBSEP "bare-gl"
-                if (f == 1) { a = fps[key]; b = fps[base] }
-                else if (f == 2) { a = perFrame[key]; b = perFrame[base] }
-                else if (f == 3) { a = swayCores[key]; b = swayCores[base] }
-                else if (f == 4) { a = startup[key]; b = startup[base] }
-                else if (f == 5) { a = memory[key]; b = memory[base] }
-                else { a = ownMemory[key]; b = ownMemory[base] }
-                line = line sprintf(" %.3f |", b > 0 ? a / b : 0)
-            }
-            print line
-        }
-    }
-    for (p = 1; p <= n; p++) {
-        if (name[p] == "ours" || name[p] ~ /^bare-/) continue
-        line = "| ours / " name[p] " | frames/s |"
-        for (s = 1; s <= 4; s++) {
-            split(setting[s], part, " ")
-            a = fps[part[1] SUBSEP part[2] SUBSEP "ours"]; b = fps[part[1] SUBSEP part[2] SUBSEP name[p]]
-            line = line sprintf(" %.3f |", b > 0 ? a / b : 0)
-        }
-        print line
-    }
-}' "$results"
+awk -v hz="$hz" -v order="${programs[*]}" -f "$repo/bench/bare_client_summary.awk" "$results"
+[ -z "${BENCH_RESULTS:-}" ] || cp "$results" "$BENCH_RESULTS"
