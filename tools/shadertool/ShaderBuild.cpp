@@ -10,7 +10,8 @@
 #include "renderer/backend/GL.h"
 #include "renderer/backend/ProgramGL.h"
 #include "renderer/backend/ProgramState.h"
-#include "shadertool/ToolGL.h"
+#include "shadertool/DriverLogs.h"
+#include "shadertool/Hints.h"
 #include "wallpaper/ShaderNode.h"
 
 namespace shadertool {
@@ -53,54 +54,6 @@ int BuildReport::count(Severity severity) const
 }
 
 namespace {
-
-struct StageLog {
-    bool compiled = false;
-    std::string log;
-};
-
-// The engine reads no logs (a broken wallpaper stays silent), so the same texts are compiled once
-// more here for the driver's messages.
-StageLog compileForLog(GLenum stage, const std::string& source, GLuint& shader)
-{
-    StageLog result;
-    shader = cocos2d::gl::CreateShader(stage);
-    const GLchar* text = source.c_str();
-    const GLint length = static_cast<GLint>(source.size());
-    cocos2d::gl::ShaderSource(shader, 1, &text, &length);
-    cocos2d::gl::CompileShader(shader);
-    GLint status = GL_FALSE, logLength = 0;
-    cocos2d::gl::GetShaderiv(shader, GL_COMPILE_STATUS, &status);
-    cocos2d::gl::GetShaderiv(shader, GL_INFO_LOG_LENGTH, &logLength);
-    result.compiled = status == GL_TRUE;
-    if (logLength > 1) {
-        std::string log(static_cast<std::size_t>(logLength), '\0');
-        GLsizei written = 0;
-        toolgl::GetShaderInfoLog(shader, logLength, &written, &log[0]);
-        log.resize(static_cast<std::size_t>(written > 0 ? written : 0));
-        result.log = log;
-    }
-    return result;
-}
-
-std::string linkLog(GLuint vertex, GLuint fragment)
-{
-    const GLuint program = cocos2d::gl::CreateProgram();
-    cocos2d::gl::AttachShader(program, vertex);
-    cocos2d::gl::AttachShader(program, fragment);
-    cocos2d::gl::LinkProgram(program);
-    GLint logLength = 0;
-    cocos2d::gl::GetProgramiv(program, GL_INFO_LOG_LENGTH, &logLength);
-    std::string log;
-    if (logLength > 1) {
-        log.assign(static_cast<std::size_t>(logLength), '\0');
-        GLsizei written = 0;
-        toolgl::GetProgramInfoLog(program, logLength, &written, &log[0]);
-        log.resize(static_cast<std::size_t>(written > 0 ? written : 0));
-    }
-    cocos2d::gl::DeleteProgram(program);
-    return log;
-}
 
 Diagnostic fileError(const std::string& file, const std::string& message)
 {
@@ -181,9 +134,8 @@ BuildReport buildShaderFile(const std::string& path)
         report.diagnostics.push_back(d);
     }
 
-    GLuint vertexShader = 0, fragmentShader = 0;
-    const StageLog vertex = compileForLog(GL_VERTEX_SHADER, program->getVertexShader(), vertexShader);
-    const StageLog fragment = compileForLog(GL_FRAGMENT_SHADER, report.text, fragmentShader);
+    StageLog vertex = compileForLog(GL_VERTEX_SHADER, program->getVertexShader());
+    StageLog fragment = compileForLog(GL_FRAGMENT_SHADER, report.text);
     for (Diagnostic d : parseDriverLog(path, std::string(), vertex.log)) {
         d.line = d.column = 0;
         d.message = "built-in vertex program: " + d.message;
@@ -193,12 +145,12 @@ BuildReport buildShaderFile(const std::string& path)
         report.diagnostics.push_back(d);
     bool linkFailedInEngine = false;
     if (vertex.compiled && fragment.compiled) {
-        for (const Diagnostic& d : parseDriverLog(path, report.text, linkLog(vertexShader, fragmentShader)))
+        for (const Diagnostic& d : parseDriverLog(path, report.text, linkLog(vertex, fragment)))
             report.diagnostics.push_back(d);
         linkFailedInEngine = !built;
     }
-    cocos2d::gl::DeleteShader(vertexShader);
-    cocos2d::gl::DeleteShader(fragmentShader);
+    releaseStage(vertex);
+    releaseStage(fragment);
     // The engine's one message has no line feed of its own; end it so that ours start a line.
     if (linkFailedInEngine) {
         std::fputc('\n', stdout);
@@ -212,6 +164,11 @@ BuildReport buildShaderFile(const std::string& path)
                 path, fragment.compiled ? "does not link with the built-in vertex program (the driver gave no reason)"
                                         : "does not compile (the driver gave no reason)"));
         }
+        std::vector<Diagnostic> errors;
+        for (const Diagnostic& d : report.diagnostics)
+            if (d.severity == Severity::Error)
+                errors.push_back(d);
+        report.hint = hintFor(ShaderDialect::Ours, report.text, errors);
         return report;
     }
 
@@ -228,6 +185,9 @@ BuildReport buildShaderFile(const std::string& path)
 
 void printReport(const BuildReport& report, std::FILE* out)
 {
+    if (report.outcome != BuildReport::Outcome::FileError)
+        std::fprintf(out, "%s: dialect: ours (the text as it is, GLSL 1.10, with the built-in vertex program)\n",
+                     report.file.c_str());
     for (const Diagnostic& d : report.diagnostics)
         std::fprintf(out, "%s\n", formatDiagnostic(d).c_str());
     if (report.outcome == BuildReport::Outcome::FileError) {
@@ -253,6 +213,8 @@ void printReport(const BuildReport& report, std::FILE* out)
         counts += (counts.empty() ? "" : ", ") + std::to_string(warnings) + (warnings == 1 ? " warning" : " warnings");
     std::fprintf(out, "%s: %s%s\n", report.file.c_str(), report.ok() ? "ok" : "FAILED",
                  counts.empty() ? "" : (" (" + counts + ")").c_str());
+    if (!report.hint.empty())
+        std::fprintf(out, "%s: hint: %s\n", report.file.c_str(), report.hint.c_str());
     std::fflush(out);
 }
 

@@ -1,0 +1,91 @@
+#include "wallpaper/ImageFile.h"
+
+#include <cstring>
+#include <limits>
+
+#include "platform/FileUtils.h"
+#include "wallpaper/ShaderText.h"
+
+// PNG and JPEG only: the formats images come in, and the less of the decoder a crafted file can
+// reach, the better. Static, so that a program with stb_image of its own links too.
+#define STB_IMAGE_STATIC
+#define STB_IMAGE_IMPLEMENTATION
+#define STBI_ONLY_PNG
+#define STBI_ONLY_JPEG
+#define STBI_NO_STDIO
+#define STBI_NO_LINEAR
+#define STBI_NO_HDR
+#define STBI_MAX_DIMENSIONS 8192
+#if defined(__GNUC__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wunused-function"
+#pragma GCC diagnostic ignored "-Wsign-compare"
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#endif
+#include <stb/stb_image.h>
+#if defined(__GNUC__)
+#pragma GCC diagnostic pop
+#endif
+
+bool decodeImage(const std::string& bytes, bool flip, DecodedImage& image, std::string& error)
+{
+    image = DecodedImage();
+    if (bytes.empty() || bytes.size() > static_cast<std::size_t>(std::numeric_limits<int>::max())) {
+        error = "is empty";
+        return false;
+    }
+    const auto* data = reinterpret_cast<const stbi_uc*>(bytes.data());
+    const int length = static_cast<int>(bytes.size());
+    int width = 0, height = 0, channels = 0;
+    if (!stbi_info_from_memory(data, length, &width, &height, &channels)) {
+        error = "is not a PNG or JPEG image the wallpaper can read";
+        return false;
+    }
+    if (width < 1 || height < 1 || width > kMaxImageSide || height > kMaxImageSide ||
+        static_cast<long long>(width) * height > kMaxImagePixels) {
+        error = "is " + std::to_string(width) + "x" + std::to_string(height) + ": an image is at most " +
+                std::to_string(kMaxImageSide) + " pixels a side and " + std::to_string(kMaxImagePixels >> 20) +
+                " million pixels";
+        return false;
+    }
+    stbi_uc* pixels = stbi_load_from_memory(data, length, &width, &height, &channels, 4);
+    if (!pixels) {
+        error = std::string("cannot be decoded (") + stbi_failure_reason() + "): the file is damaged";
+        return false;
+    }
+    image.width = width;
+    image.height = height;
+    const std::size_t row = static_cast<std::size_t>(width) * 4;
+    image.rgba.resize(row * static_cast<std::size_t>(height));
+    // stb_image's first row is the file's top row; GL's first row is the bottom of the picture.
+    for (int y = 0; y < height; ++y) {
+        const int from = flip ? height - 1 - y : y;
+        std::memcpy(&image.rgba[row * static_cast<std::size_t>(y)], pixels + row * static_cast<std::size_t>(from), row);
+    }
+    stbi_image_free(pixels);
+    return true;
+}
+
+bool loadImageFile(const std::string& path, bool flip, DecodedImage& image, std::string& error)
+{
+    const cocos2d::FileUtils* files = cocos2d::FileUtils::getInstance();
+    const cocos2d::PathInfo info = files->getPathInfo(path);
+    if (!info.exists) {
+        error = "cannot read: there is no such file";
+        return false;
+    }
+    if (info.directory) {
+        error = "is a directory, not an image";
+        return false;
+    }
+    if (info.size > kMaxImageFileBytes) {
+        error = "is " + sizeText(info.size) + ": an image file is at most " + sizeText(kMaxImageFileBytes);
+        return false;
+    }
+    std::string bytes;
+    if (!files->readFileUpTo(path, kMaxImageFileBytes, bytes)) {
+        error = "cannot read it: no permission, or it is not a plain file";
+        return false;
+    }
+    return decodeImage(bytes, flip, image, error);
+}
