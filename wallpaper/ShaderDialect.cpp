@@ -274,7 +274,8 @@ struct PreparedText {
     std::string text;
     std::vector<TextInsertion> insertions;
     std::vector<std::string> extensions;
-    int zeroed = 0;
+    int zeroedVariables = 0;
+    int zeroedParameters = 0;
 };
 
 PreparedText prepareText(const std::string& source, const std::vector<GlslToken>& tokens, bool zeroLocals,
@@ -284,7 +285,12 @@ PreparedText prepareText(const std::string& source, const std::vector<GlslToken>
     std::vector<TextInsertion> edits;
     if (zeroLocals) {
         prepared.insertions = findZeroingInsertions(source, tokens);
-        prepared.zeroed = static_cast<int>(prepared.insertions.size());
+        for (const TextInsertion& insertion : prepared.insertions) {
+            if (insertion.text.compare(0, 3, " = ") == 0)
+                ++prepared.zeroedVariables;
+            else
+                prepared.zeroedParameters += static_cast<int>(std::count(insertion.text.begin(), insertion.text.end(), ';'));
+        }
         edits = prepared.insertions;
     }
     // Directive removals are kept apart from the insertions the source map shifts columns by.
@@ -406,10 +412,14 @@ void addVertexInputs(WrappedShader& wrapped, bool surfacePosition)
 
 void describeAdjustments(WrappedShader& wrapped, const PreparedText& prepared, const std::vector<std::string>& renamed)
 {
-    if (prepared.zeroed > 0)
-        wrapped.adjustments.push_back("zeroed " + std::to_string(prepared.zeroed) +
-                                      (prepared.zeroed == 1 ? " variable" : " variables") +
-                                      " declared without a value, as WebGL does");
+    const auto count = [](int n, const char* one, const char* many) { return std::to_string(n) + " " + (n == 1 ? one : many); };
+    std::string zeroed;
+    if (prepared.zeroedVariables > 0)
+        zeroed = count(prepared.zeroedVariables, "variable declared without a value", "variables declared without a value");
+    if (prepared.zeroedParameters > 0)
+        zeroed += (zeroed.empty() ? "" : " and ") + count(prepared.zeroedParameters, "out parameter", "out parameters");
+    if (!zeroed.empty())
+        wrapped.adjustments.push_back("zeroed " + zeroed + ", as WebGL does");
     if (!renamed.empty())
         wrapped.adjustments.push_back("renamed " + joined(renamed) + ", which desktop GLSL reserves");
 }
@@ -502,7 +512,8 @@ void wrapShadertoy(const std::string& text, const std::vector<GlslToken>& tokens
     wrapped.fragment = std::move(fragment);
     addVertexInputs(wrapped, false);
     PreparedText both = pass;
-    both.zeroed += common.zeroed;
+    both.zeroedVariables += common.zeroedVariables;
+    both.zeroedParameters += common.zeroedParameters;
     describeAdjustments(wrapped, both, renamed);
 }
 

@@ -9,12 +9,14 @@
 #include <vector>
 
 #include "base/Director.h"
+#include "platform/FileUtils.h"
 #include "shadertool/Cost.h"
 #include "shadertool/Desktop.h"
 #include "shadertool/OffscreenView.h"
 #include "shadertool/Png.h"
 #include "shadertool/Render.h"
 #include "shadertool/ShaderBuild.h"
+#include "shadertool/ShadertoyImport.h"
 #include "shadertool/WallpaperCheck.h"
 #include "shadertool/WallpaperRender.h"
 #include "shadertool/Watch.h"
@@ -336,11 +338,11 @@ int runCheck(const Arguments& args)
     return code;
 }
 
-// For render and bench of the other dialects and folders: the problems only, as printProblems;
-// the exit status when it did not build, 0 when it did.
+// For render and bench of the other dialects and folders: the check, when it has a problem or a
+// warning (what the wrapper did is check's to say); the exit status when it did not build, 0 when it did.
 int stopUnlessWallpaperBuilt(const WallpaperCheck& check)
 {
-    if (!check.ok() || check.count(Severity::Warning) > 0 || check.count(Severity::Note) > 0)
+    if (!check.ok() || check.count(Severity::Warning) > 0)
         printWallpaperCheck(check, stdout);
     if (check.outcome == BuildReport::Outcome::FileError)
         return kExitUsage;
@@ -501,7 +503,7 @@ int runRender(const Arguments& args)
     if (!ours)
         return renderOtherDialect(args.positional[0], width, height, time, frames, start, mouseText ? &mouse : nullptr,
                                   *out);
-    if (framesText || args.option("--date"))
+    if ((framesText || args.option("--date")) && cocos2d::FileUtils::getInstance()->getPathInfo(args.positional[0]).exists)
         return usageError("render", "--frames and --date are for the other dialects: our own draws one frame");
 
     OffscreenView* view = openView(width, height);
@@ -599,6 +601,16 @@ int runWatchVerb(const Arguments& args)
     return runWatch(options);
 }
 
+int runImportVerb(const Arguments& args)
+{
+    if (args.positional.size() != 1)
+        return usageError("import", "give exactly one Shadertoy export (a .json file)");
+    const std::string* out = args.option("--out");
+    if (out && out->empty())
+        return usageError("import", "--out wants a folder");
+    return runImport(args.positional[0], out ? *out : std::string());
+}
+
 } // namespace
 
 int runCli(int argc, char** argv)
@@ -623,6 +635,7 @@ int runCli(int argc, char** argv)
         {"check", {}, runCheck},
         {"render", {"--size", "--monitors", "--time", "--mouse", "--frames", "--date", "--out"}, runRender},
         {"bench", {"--size", "--frames"}, runBench},
+        {"import", {"--out"}, runImportVerb},
         {"watch", {"--size", "--frames", "--exit-after-rebuilds", "--snapshot"}, runWatchVerb},
     };
     for (const Verb& v : verbs) {
