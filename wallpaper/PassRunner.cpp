@@ -173,15 +173,18 @@ bool PassRunner::build(const WallpaperPlan& plan)
     for (std::size_t i = 0; i < plan.passes.size(); ++i) {
         const PlannedPass& planned = plan.passes[i];
         auto pass = std::unique_ptr<Pass>(new (std::nothrow) Pass());
-        if (!pass)
+        if (!pass) {
+            freeAll();
             return false;
+        }
         pass->id = planned.id;
         pass->mipmapped = planned.mipmapped;
         pass->program = buildPassProgram(planned.text, wrapOptionsFor(plan, planned), pass->wrapped);
         const unsigned int handle = handleOf(pass->program);
         if (handle == 0) {
-            _failedPass = static_cast<int>(i);
             safeRelease(pass->program);
+            freeAll();
+            _failedPass = static_cast<int>(i);
             return false;
         }
         pass->state = new (std::nothrow) backend::ProgramState(pass->program);

@@ -44,7 +44,7 @@ public:
                                                        WrappedShader& wrapped);
 
     // Every pass's program, the images' textures, the samplers. False when a pass does not build
-    // (failedPass() names it) or the driver lacks textures; nothing is drawn then.
+    // (failedPass() names it) or the driver lacks textures: nothing is kept and nothing is drawn then.
     bool build(const WallpaperPlan& plan);
     int failedPass() const { return _failedPass; }
 
