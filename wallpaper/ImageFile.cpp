@@ -26,6 +26,27 @@
 #pragma GCC diagnostic pop
 #endif
 
+namespace {
+
+// A PNG's size from its header. stb_image turns down a header whose pixels would not fit in
+// memory without saying the size; this says it.
+bool pngSize(const std::string& bytes, long long& width, long long& height)
+{
+    if (bytes.size() < 24 || bytes.compare(0, 8, "\x89PNG\r\n\x1a\n", 8) != 0 || bytes.compare(12, 4, "IHDR") != 0)
+        return false;
+    const auto word = [&](std::size_t at) {
+        long long v = 0;
+        for (std::size_t i = 0; i < 4; ++i)
+            v = (v << 8) | static_cast<unsigned char>(bytes[at + i]);
+        return v;
+    };
+    width = word(16);
+    height = word(20);
+    return true;
+}
+
+} // namespace
+
 bool decodeImage(const std::string& bytes, bool flip, DecodedImage& image, std::string& error)
 {
     image = DecodedImage();
@@ -36,15 +57,19 @@ bool decodeImage(const std::string& bytes, bool flip, DecodedImage& image, std::
     const auto* data = reinterpret_cast<const stbi_uc*>(bytes.data());
     const int length = static_cast<int>(bytes.size());
     int width = 0, height = 0, channels = 0;
+    const std::string limits = "an image is at most " + std::to_string(kMaxImageSide) + " pixels a side and " +
+                               std::to_string(kMaxImagePixels >> 20) + " million pixels";
     if (!stbi_info_from_memory(data, length, &width, &height, &channels)) {
-        error = "is not a PNG or JPEG image the wallpaper can read";
+        long long w = 0, h = 0;
+        if (pngSize(bytes, w, h) && (w > kMaxImageSide || h > kMaxImageSide || w * h > kMaxImagePixels))
+            error = "is " + std::to_string(w) + "x" + std::to_string(h) + ": " + limits;
+        else
+            error = "is not a PNG or JPEG image the wallpaper can read";
         return false;
     }
     if (width < 1 || height < 1 || width > kMaxImageSide || height > kMaxImageSide ||
         static_cast<long long>(width) * height > kMaxImagePixels) {
-        error = "is " + std::to_string(width) + "x" + std::to_string(height) + ": an image is at most " +
-                std::to_string(kMaxImageSide) + " pixels a side and " + std::to_string(kMaxImagePixels >> 20) +
-                " million pixels";
+        error = "is " + std::to_string(width) + "x" + std::to_string(height) + ": " + limits;
         return false;
     }
     stbi_uc* pixels = stbi_load_from_memory(data, length, &width, &height, &channels, 4);
@@ -70,7 +95,7 @@ bool loadImageFile(const std::string& path, bool flip, DecodedImage& image, std:
     const cocos2d::FileUtils* files = cocos2d::FileUtils::getInstance();
     const cocos2d::PathInfo info = files->getPathInfo(path);
     if (!info.exists) {
-        error = "cannot read: there is no such file";
+        error = "cannot be read: there is no such file";
         return false;
     }
     if (info.directory) {

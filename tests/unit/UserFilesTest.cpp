@@ -6,10 +6,7 @@
 #include <string>
 #include <vector>
 
-#define STB_IMAGE_WRITE_STATIC
-#define STB_IMAGE_WRITE_IMPLEMENTATION
-#include <stb/stb_image_write.h>
-
+#include "tests/support/PngBytes.h"
 #include "wallpaper/ImageFile.h"
 #include "wallpaper/ShaderText.h"
 
@@ -32,10 +29,11 @@ class Text : public ::testing::TestWithParam<TextCase> {};
 TEST_P(Text, IsShaderTextOrSaysWhyNot)
 {
     const std::string problem = textProblem(GetParam().bytes);
-    if (*GetParam().problem == '\0')
+    if (*GetParam().problem == '\0') {
         EXPECT_EQ(problem, "");
-    else
+    } else {
         EXPECT_NE(problem.find(GetParam().problem), std::string::npos) << problem;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -53,43 +51,13 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{"Latin1", "// Gr\xFC\xDF" "e\nvoid main() {}\n", "is not UTF-8"}),
     [](const ::testing::TestParamInfo<TextCase>& info) { return std::string(info.param.name); });
 
-void appendToString(void* context, void* data, int size)
-{
-    static_cast<std::string*>(context)->append(static_cast<const char*>(data), static_cast<std::size_t>(size));
-}
-
 // 3 x 2 pixels: top row red, green, blue; bottom row white, black, grey.
 const unsigned char kPixels[] = {255, 0,   0,   255, 0, 255, 0, 255, 0,   0,   255, 255,
                                  255, 255, 255, 255, 0, 0,   0, 255, 128, 128, 128, 255};
 
 std::string png()
 {
-    std::string out;
-    stbi_write_png_to_func(appendToString, &out, 3, 2, 4, kPixels, 3 * 4);
-    return out;
-}
-
-std::uint32_t crc32(const std::string& data)
-{
-    std::uint32_t crc = 0xFFFFFFFFu;
-    for (unsigned char c : data) {
-        crc ^= c;
-        for (int k = 0; k < 8; ++k)
-            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-    }
-    return ~crc;
-}
-
-std::string bigEndian(std::uint32_t v)
-{
-    return {static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8), static_cast<char>(v)};
-}
-
-// A PNG that claims a size in its header and has no pixels at all.
-std::string pngHeader(std::uint32_t width, std::uint32_t height)
-{
-    const std::string ihdr = "IHDR" + bigEndian(width) + bigEndian(height) + std::string("\x08\x06\0\0\0", 5);
-    return std::string("\x89PNG\r\n\x1a\n", 8) + bigEndian(13) + ihdr + bigEndian(crc32(ihdr));
+    return png_bytes::image(3, 2, std::vector<unsigned char>(kPixels, kPixels + sizeof kPixels));
 }
 
 TEST(Image, DecodesToRgbaBottomRowFirstWhenFlipped)
@@ -130,8 +98,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(ImageCase{"Empty", "", "is empty"}, ImageCase{"Text", "not an image at all", "not a PNG or JPEG"},
                       ImageCase{"Gif", "GIF89a\x01\0\x01\0\0\0\0;", "not a PNG or JPEG"},
                       // Refused from the header alone, before a byte is decoded.
-                      ImageCase{"TooWide", pngHeader(20000, 16), "is 20000x16: an image is at most 8192 pixels a side"},
-                      ImageCase{"TooManyPixels", pngHeader(5000, 5000), "16 million pixels"},
+                      ImageCase{"TooWide", png_bytes::header(20000, 16), "is 20000x16: an image is at most 8192 pixels a side"},
+                      ImageCase{"TooManyPixels", png_bytes::header(5000, 5000), "16 million pixels"},
                       ImageCase{"Truncated", png().substr(0, png().size() - 20), "the file is damaged"}),
     [](const ::testing::TestParamInfo<ImageCase>& info) { return std::string(info.param.name); });
 

@@ -261,7 +261,9 @@ void printWallpaperCheck(const WallpaperCheck& check, std::FILE* out)
 {
     const char* const path = check.path.c_str();
     if (check.outcome != BuildReport::Outcome::FileError) {
-        if (check.plan.folder)
+        if (check.plan.folder && check.plan.passes.empty())
+            std::fprintf(out, "%s: dialect: Shadertoy, a wallpaper folder\n", path);
+        else if (check.plan.folder)
             std::fprintf(out, "%s: dialect: Shadertoy, a wallpaper folder: %s%s\n", path, passList(check.plan).c_str(),
                          check.plan.hasCommon ? ", with Common" : "");
         else
