@@ -535,18 +535,19 @@ void wrapWebGl1(const std::string& text, const std::vector<GlslToken>& tokens, c
     for (const char* const* pair : kExtensionNames)
         if (facts.uses(pair[0]) && facts.macros.count(pair[0]) == 0)
             fragment += std::string("#define ") + pair[0] + " " + pair[1] + "\n";
-    if (options.opaque)
-        fragment += "#define main nimbo_main\n";
+    // The file's main runs inside ours, which zeroes the colour first, as WebGL does for a shader
+    // that leaves pixels unwritten.
+    fragment += "#define main nimbo_main\n";
     fragment += lineDirective(1) + pass.text + "\n";
     addInsertions(wrapped.map, SourcePosition::Origin::File, pass.insertions);
-    if (options.opaque) {
-        fragment += lineDirective(kEpilogueLineBase + 1);
-        fragment += "#undef main\n"
-                    "void main()\n{\n"
-                    "    nimbo_main();\n"
-                    "    gl_FragColor.a = 1.0;\n"
-                    "}\n";
-    }
+    fragment += lineDirective(kEpilogueLineBase + 1);
+    fragment += "#undef main\n"
+                "void main()\n{\n"
+                "    gl_FragColor = vec4(0.0);\n"
+                "    nimbo_main();\n";
+    if (options.opaque)
+        fragment += "    gl_FragColor.a = 1.0;\n";
+    fragment += "}\n";
     for (const InputRow& row : kWebGl1Rows)
         if (facts.declaresUniform(row.name))
             wrapped.inputs.push_back(inputOf(row));

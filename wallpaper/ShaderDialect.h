@@ -25,7 +25,8 @@
 // - Locals are zeroed: WebGL zeroes a variable declared without a value, desktop GLSL leaves it
 //   undefined. A local or global of a scalar, vector or matrix type declared without a value gets
 //   ` = T(0)` inserted after its name, and an `out` parameter of such a type is zeroed at the
-//   start of its function. (Arrays and structs are left as written.)
+//   start of its function. (Arrays and structs are left as written.) The colour a pass writes
+//   starts at 0 too: a pixel the shader leaves unwritten is black, not whatever the driver had.
 // - Names that are keywords or built-in functions of desktop GLSL but free in WebGL (`noise1`,
 //   `precise`, `smooth`, `sample`, `filter`, ...) are renamed by a #define in the prelude, only
 //   when the text uses them and does not define them itself.

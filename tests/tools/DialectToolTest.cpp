@@ -127,6 +127,10 @@ INSTANTIATE_TEST_SUITE_P(
                   "uniform vec2 surfaceSize;\nvarying vec2 surfacePosition;\n"
                   "void main() {\n    gl_FragColor = vec4(surfacePosition + 0.5, surfaceSize.x / 2.0, 1.0);\n}\n",
                   "", {{kLeft, kBottom, {0.125, 0.125, 0.5}}, {kRight, kTop, {0.875, 0.875, 0.5}}}},
+        // WebGL starts every pixel's colour at 0; a pixel the shader leaves alone is black.
+        InputCase{"SandboxUnwrittenPixelsAreBlack", "GLSL Sandbox",
+                  "uniform float time;\nvoid main() {\n    if (gl_FragCoord.x < 2.0)\n        gl_FragColor = vec4(1.0);\n}\n", "",
+                  {{kLeft, kBottom, {1.0, 1.0, 1.0}}, {kRight, kBottom, {0.0, 0.0, 0.0}, 255}}},
         InputCase{"SandboxBackbufferIsThePreviousFrame", "GLSL Sandbox",
                   "uniform sampler2D backbuffer;\nuniform vec2 resolution;\n"
                   "void main() {\n    gl_FragColor = texture2D(backbuffer, gl_FragCoord.xy / resolution) + vec4(1.0 / 255.0);\n}\n",
@@ -230,6 +234,8 @@ INSTANTIATE_TEST_SUITE_P(
         HintCase{"ShadertoyWithItsOwnMain",
                  "void mainImage(out vec4 c, in vec2 f) { c = vec4(iTime); }\nvoid main() { mainImage(gl_FragColor, gl_FragCoord.xy); }\n",
                  "take out its main\\(\\)"},
+        HintCase{"FunctionOfTheCommonTab", "void mainImage(out vec4 c, in vec2 f) { c = vec4(hash12(f)); }\n",
+                 "hash12 is defined nowhere in the file: .*Common\\.glsl"},
         HintCase{"BookInputUndeclared", "void main() { gl_FragColor = vec4(u_time); }\n", "uniform float u_time;"},
         HintCase{"IntToFloat", "void main()\n{\n    float x = 1;\n    gl_FragColor = vec4(x);\n}\n", "write 1.0, not 1"},
         HintCase{"CubemapChannel", "void mainImage(out vec4 c, in vec2 f) { c = texture(iChannel0, vec3(f, 1.0)); }\n",

@@ -79,6 +79,14 @@ std::string hintFor(ShaderDialect dialect, const std::string& text, const std::v
                    "; the wallpaper then gives it its value";
     }
     if (dialect == ShaderDialect::Shadertoy) {
+        for (const Diagnostic& d : errors) {
+            static const std::regex missing(R"(no function with name '([A-Za-z_][A-Za-z0-9_]*)')");
+            std::smatch m;
+            if (std::regex_search(d.message, m, missing) && std::string(m[1]) != "mainImage")
+                return std::string(m[1]) + " is defined nowhere in the file: if it is in the shader's Common tab on "
+                       "Shadertoy, import its export (nimbo-shader import), or make a folder with Image.glsl and "
+                       "that tab as Common.glsl";
+        }
         if (mentions(errors, "mainImage"))
             return "mainImage must be void mainImage(out vec4 fragColor, in vec2 fragCoord), as on Shadertoy";
         if (mentions(errors, "(sampler2D, vec3") || mentions(errors, "(sampler2D, vec4"))
