@@ -108,6 +108,40 @@ TEST_F(FileUtilsTest, AbsentDirectoryAndEmptyGiveEmptyResults)
     EXPECT_EQ(utils->getStringFromFile(""), "");
 }
 
+// A file a user names is looked at before it is read, and never read past the limit.
+TEST_F(FileUtilsTest, ReadsAUsersFileOnlyUpToTheLimit)
+{
+    writeFile("Shaders/Ten.fsh", "0123456789");
+    writeFile("Shaders/Empty.fsh", "");
+    fs::create_directories(root / "Shaders" / "Folder.fsh");
+    struct Case {
+        const char* what;
+        std::string relative;
+        std::size_t limit;
+        bool read;
+        std::string content;
+        bool exists, directory;
+        std::uint64_t size;
+    };
+    const Case cases[] = {
+        {"at the limit", "Shaders/Ten.fsh", 10, true, "0123456789", true, false, 10},
+        {"over it", "Shaders/Ten.fsh", 9, false, "", true, false, 10},
+        {"empty", "Shaders/Empty.fsh", 4, true, "", true, false, 0},
+        {"a directory", "Shaders/Folder.fsh", 100, false, "", true, true, 0},
+        {"missing", "Shaders/None.fsh", 100, false, "", false, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string content = "left over";
+        EXPECT_EQ(utils->readFileUpTo(rootSlash() + c.relative, c.limit, content), c.read);
+        EXPECT_EQ(content, c.content);
+        const cocos2d::PathInfo info = utils->getPathInfo(rootSlash() + c.relative);
+        EXPECT_EQ(info.exists, c.exists);
+        EXPECT_EQ(info.directory, c.directory);
+        EXPECT_EQ(info.size, c.size);
+    }
+}
+
 TEST_F(FileUtilsTest, RootOverrideGetsATrailingSlash)
 {
     writeFile("Shaders/Plain.fsh", "x");
