@@ -242,6 +242,17 @@ INSTANTIATE_TEST_SUITE_P(
                  "missing = \"cubemap\""}),
     [](const ::testing::TestParamInfo<HintCase>& info) { return std::string(info.param.name); });
 
+// A driver of OpenGL 3.0 (Mesa told to be one) has no GLSL 3.30: said once, as the wrapper's, not
+// as the file's first line.
+TEST_F(ToolTest, ADriverWithoutGlsl330IsNamedAsTheReason)
+{
+    const std::string file = write("old.glsl", "void mainImage(out vec4 c, in vec2 f) { c = vec4(1.0); }\n");
+    const ToolRun run = runTool("check '" + file + "'", "env MESA_GL_VERSION_OVERRIDE=3.0COMPAT MESA_GLSL_VERSION_OVERRIDE=130 ");
+    EXPECT_EQ(run.status, 1) << run.output;
+    EXPECT_TRUE(hasLine(run.output, "^" + quoteForRegex(file) + ": error: in the lines the wallpaper adds .*3\\.30")) << run.output;
+    EXPECT_TRUE(hasLine(run.output, "^" + quoteForRegex(file) + ": hint: this driver has no GLSL 3\\.30")) << run.output;
+}
+
 // ---------------------------------------------------------------- bad files and folders
 
 const char* const kPass = "void mainImage(out vec4 c, in vec2 f) { c = texture(iChannel0, f / iResolution.xy); }\n";

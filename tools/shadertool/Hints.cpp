@@ -78,6 +78,9 @@ std::string hintFor(ShaderDialect dialect, const std::string& text, const std::v
             return std::string("declare it as the shader's own site does: uniform ") + typeOf(name) + " " + name +
                    "; the wallpaper then gives it its value";
     }
+    if (dialect != ShaderDialect::Ours && (mentions(errors, "is not supported") || mentions(errors, "unsupported version")))
+        return std::string("this driver has no GLSL 3.30: the ") + dialectName(dialect) +
+               " dialect needs OpenGL 3.3, our own dialect (GLSL 1.10) does not";
     if (dialect == ShaderDialect::Shadertoy) {
         for (const Diagnostic& d : errors) {
             static const std::regex missing(R"(no function with name '([A-Za-z_][A-Za-z0-9_]*)')");

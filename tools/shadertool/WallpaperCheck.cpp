@@ -73,7 +73,11 @@ void mapCompileMessages(const WallpaperPlan& plan, const PlannedPass& pass, cons
                         const std::string& log, std::vector<Diagnostic>& out)
 {
     for (Diagnostic d : parseDriverLog(pass.path, std::string(), log)) {
-        const SourcePosition at = wrapped.map.locate(d.line, d.column);
+        SourcePosition at = wrapped.map.locate(d.line, d.column);
+        // Line 1 of the wrapped text is the wrapper's #version line, ahead of every #line: a
+        // message there about the version is the wrapper's, not the file's first line.
+        if (d.line == 1 && (d.message.find("version") != std::string::npos || d.message.find("GLSL 3.30") != std::string::npos))
+            at = SourcePosition{SourcePosition::Origin::Wrapper, 0, 0};
         switch (at.origin) {
         case SourcePosition::Origin::File: break;
         case SourcePosition::Origin::Common: d.file = plan.commonPath; break;
