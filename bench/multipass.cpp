@@ -29,8 +29,6 @@
 #include "renderer/backend/Texture2D.h"
 #include "wallpaper/PassRunner.h"
 
-#include <GLFW/glfw3.h>
-
 using namespace cocos2d;
 
 namespace {
@@ -125,7 +123,7 @@ int main(int argc, char** argv)
     bench::printHeader("multipass", "buffer passes: allocations, frame cost, switches", argc, argv);
     bench::keepDisplayOpen();
     bench::BareGL window;
-    if (!window.open(width, height) || !gl::loadFunctions() || !gl::texturesLoaded()) {
+    if (!window.open(width, height) || !gl::texturesLoaded()) {
         std::fprintf(stderr, "multipass: no OpenGL 3.3 window\n");
         return 1;
     }

@@ -23,7 +23,7 @@ bool sameRect(const coverage::ScreenRect& a, const coverage::ScreenRect& b)
 
 } // namespace
 
-MonitorViews::MonitorViews(SurfaceSet& surfaces, const DesktopEmbedder& embedder, GLViewImpl* firstView)
+MonitorViews::MonitorViews(SurfaceSet& surfaces, DesktopEmbedder& embedder, GLViewImpl* firstView)
     : _surfaces(surfaces), _embedder(embedder), _firstView(firstView)
 {
 }
@@ -52,9 +52,11 @@ bool MonitorViews::layOut()
 
     HWND first = windowOf(_firstView);
     HWND host = _embedder.hostHoldsView() ? _embedder.hostWindow : nullptr;
-    // A maximized window ignores a new position until it is restored.
+    // A maximized window ignores a new position until it is restored. The newer tree's view is
+    // never maximized, only sized to its host, and from now on it stands on its monitor instead.
     if (IsZoomed(first))
         glfwRestoreWindow(_firstView->getWindow());
+    _embedder.viewFillsHost = false;
 
     // Views beyond the monitors go, last first; missing ones are made in the first's image.
     while (_surfaces.size() > monitors.size())
@@ -76,6 +78,7 @@ bool MonitorViews::layOut()
             _embedder.placeInHost(window);
         place(window, host, _monitors[i]);
     }
+    _embedder.keepBelowIconView();
     return true;
 }
 

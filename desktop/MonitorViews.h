@@ -5,11 +5,12 @@
 // The shell's wallpaper host spans the virtual screen, so one view maximized in it stretches one
 // picture over every monitor. With two or more monitors each gets a view of its own, the first
 // being the program's view and the others windows whose GL contexts share its programs; each is
-// given the first view's place in the host (DesktopEmbedder::placeInHost: in the newer tree below
-// the icon view, layered) and put at its monitor's rectangle mapped into the host's client area (screen coordinates less
-// the virtual screen's origin, which is negative when a monitor lies left of or above the
-// primary one). Without a host the views stay top-level, at the monitors' screen rectangles.
-// After a display change the views are made again to match the monitors.
+// given the first view's place in the host (DesktopEmbedder::placeInHost: in the newer tree right
+// below the icon view, layered, never activated) and put at its monitor's rectangle mapped into the
+// host's client area (screen coordinates less the virtual screen's origin, which is negative when a
+// monitor lies left of or above the primary one). Without a host the views stay top-level, at the
+// monitors' screen rectangles. After a display change the views are made again to match the
+// monitors.
 
 #include <windows.h>
 
@@ -25,7 +26,7 @@ class GLViewImpl;
 
 class MonitorViews {
 public:
-    MonitorViews(SurfaceSet& surfaces, const DesktopEmbedder& embedder, cocos2d::GLViewImpl* firstView);
+    MonitorViews(SurfaceSet& surfaces, DesktopEmbedder& embedder, cocos2d::GLViewImpl* firstView);
 
     // Places a view on every monitor. Returns false and changes nothing while there is a single
     // monitor and nothing was laid out before: the first view is then maximized as ever.
@@ -44,7 +45,7 @@ private:
     void place(HWND window, HWND host, const coverage::ScreenRect& monitor);
 
     SurfaceSet& _surfaces;
-    const DesktopEmbedder& _embedder;
+    DesktopEmbedder& _embedder;
     cocos2d::GLViewImpl* _firstView;
     std::vector<coverage::ScreenRect> _monitors;  // of surface i, in the last layout
     bool _perMonitor = false;

@@ -1,9 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <string>
 
 #include "platform/FileUtils.h"
@@ -139,6 +144,32 @@ TEST_F(FileUtilsTest, ReadsAUsersFileOnlyUpToTheLimit)
         EXPECT_EQ(info.exists, c.exists);
         EXPECT_EQ(info.directory, c.directory);
         EXPECT_EQ(info.size, c.size);
+    }
+}
+
+// A named pipe with no writer would hold a blocking open for good, and a device may never end:
+// neither is a shader file.
+TEST_F(FileUtilsTest, NamedPipesAndDevicesAreNeitherFoundNorRead)
+{
+    ASSERT_EQ(mkfifo((root / "Shaders/Pipe.fsh").c_str(), 0600), 0);
+    fs::create_symlink("/dev/zero", root / "Shaders/Zero.fsh");
+    for (const char* relative : {"Shaders/Pipe.fsh", "Shaders/Zero.fsh"}) {
+        SCOPED_TRACE(relative);
+        EXPECT_EQ(utils->fullPathForFilename(relative), "");
+        const std::string path = rootSlash() + relative;
+        // Both reads: the engine's, and the one of a file a user names.
+        auto read = std::async(std::launch::async, [this, path] {
+            std::string upTo = "left over";
+            const bool got = utils->readFileUpTo(path, 1u << 20, upTo);
+            return utils->getStringFromFile(path) + (got ? "read up to the limit: " + upTo : upTo);
+        });
+        if (read.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+            // Let the stuck open go, so that the test ends with its failure.
+            const int writer = open(path.c_str(), O_WRONLY | O_NONBLOCK);
+            ADD_FAILURE() << "reading " << relative << " blocks";
+            close(writer);
+        }
+        EXPECT_EQ(read.get(), "");
     }
 }
 

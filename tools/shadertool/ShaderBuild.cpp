@@ -10,8 +10,9 @@
 #include "renderer/backend/GL.h"
 #include "renderer/backend/ProgramGL.h"
 #include "renderer/backend/ProgramState.h"
-#include "shadertool/DriverLogs.h"
 #include "shadertool/Hints.h"
+#include "shadertool/ToolGL.h"
+#include "wallpaper/ShaderBuildLogs.h"
 #include "wallpaper/ShaderNode.h"
 
 namespace shadertool {
@@ -89,6 +90,11 @@ BuildReport buildShaderFile(const std::string& path)
         report.diagnostics.push_back(fileError(path, "is a directory, not a shader file"));
         return report;
     }
+    // Opening a named pipe would wait for a writer.
+    if (!S_ISREG(info.st_mode)) {
+        report.diagnostics.push_back(fileError(path, "is not a regular file, so not a shader file"));
+        return report;
+    }
     if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
         std::fclose(f);
     } else {
@@ -134,36 +140,17 @@ BuildReport buildShaderFile(const std::string& path)
         report.diagnostics.push_back(d);
     }
 
-    StageLog vertex = compileForLog(GL_VERTEX_SHADER, program->getVertexShader());
-    StageLog fragment = compileForLog(GL_FRAGMENT_SHADER, report.text);
-    for (Diagnostic d : parseDriverLog(path, std::string(), vertex.log)) {
-        d.line = d.column = 0;
-        d.message = "built-in vertex program: " + d.message;
+    const BuildLogs logs = readBuildLogs(program->getVertexShader(), report.text, toolgl::infoLogFunctions());
+    for (const Diagnostic& d : diagnoseBuild(path, report.text, logs, built))
         report.diagnostics.push_back(d);
-    }
-    for (const Diagnostic& d : parseDriverLog(path, report.text, fragment.log))
-        report.diagnostics.push_back(d);
-    bool linkFailedInEngine = false;
-    if (vertex.compiled && fragment.compiled) {
-        for (const Diagnostic& d : parseDriverLog(path, report.text, linkLog(vertex, fragment)))
-            report.diagnostics.push_back(d);
-        linkFailedInEngine = !built;
-    }
-    releaseStage(vertex);
-    releaseStage(fragment);
     // The engine's one message has no line feed of its own; end it so that ours start a line.
-    if (linkFailedInEngine) {
+    if (logs.vertexCompiled && logs.fragmentCompiled && !built) {
         std::fputc('\n', stdout);
         std::fflush(stdout);
     }
 
     if (!built) {
         report.outcome = BuildReport::Outcome::ShaderError;
-        if (report.count(Severity::Error) == 0) {
-            report.diagnostics.push_back(fileError(
-                path, fragment.compiled ? "does not link with the built-in vertex program (the driver gave no reason)"
-                                        : "does not compile (the driver gave no reason)"));
-        }
         std::vector<Diagnostic> errors;
         for (const Diagnostic& d : report.diagnostics)
             if (d.severity == Severity::Error)

@@ -4,10 +4,11 @@
 #include "renderer/backend/GL.h"
 #include "renderer/backend/Program.h"
 #include "renderer/backend/ProgramGL.h"
-#include "shadertool/DriverLogs.h"
 #include "shadertool/Hints.h"
+#include "shadertool/ToolGL.h"
 #include "wallpaper/InputBindings.h"
 #include "wallpaper/PassRunner.h"
+#include "wallpaper/ShaderBuildLogs.h"
 #include "wallpaper/ShaderText.h"
 
 namespace shadertool {
@@ -66,30 +67,6 @@ const ShaderInput* inputNamed(const WrappedShader& wrapped, const std::string& n
         if (input.name == name)
             return &input;
     return nullptr;
-}
-
-// The driver's compile messages about the wrapped text, back in the file's (or Common's) lines.
-void mapCompileMessages(const WallpaperPlan& plan, const PlannedPass& pass, const WrappedShader& wrapped,
-                        const std::string& log, std::vector<Diagnostic>& out)
-{
-    for (Diagnostic d : parseDriverLog(pass.path, std::string(), log)) {
-        SourcePosition at = wrapped.map.locate(d.line, d.column);
-        // Line 1 of the wrapped text is the wrapper's #version line, ahead of every #line: a
-        // message there about the version is the wrapper's, not the file's first line.
-        if (d.line == 1 && (d.message.find("version") != std::string::npos || d.message.find("GLSL 3.30") != std::string::npos))
-            at = SourcePosition{SourcePosition::Origin::Wrapper, 0, 0};
-        switch (at.origin) {
-        case SourcePosition::Origin::File: break;
-        case SourcePosition::Origin::Common: d.file = plan.commonPath; break;
-        case SourcePosition::Origin::Wrapper:
-            d.message = std::string("in the lines the wallpaper adds around a ") + dialectName(wrapped.dialect) +
-                        " shader: " + d.message;
-            break;
-        }
-        d.line = at.line;
-        d.column = at.column;
-        out.push_back(std::move(d));
-    }
 }
 
 void checkInputs(const PlannedPass& pass, const PassCheck& checked, bool single, std::vector<Diagnostic>& out)
@@ -157,19 +134,13 @@ void checkPass(const WallpaperPlan& plan, const PlannedPass& pass, WallpaperChec
     if (!wrapped.refusal.empty()) {
         check.diagnostics.push_back(make(pass.path, 0, 0, Severity::Error, wrapped.refusal));
     } else {
-        StageLog vertex = compileForLog(GL_VERTEX_SHADER, wrapped.vertex);
-        StageLog fragment = compileForLog(GL_FRAGMENT_SHADER, wrapped.fragment);
-        for (Diagnostic d : parseDriverLog(pass.path, std::string(), vertex.log)) {
-            d.line = d.column = 0;
-            d.message = "the wallpaper's vertex program: " + d.message;
+        BuildOrigin origin;
+        origin.dialect = wrapped.dialect;
+        origin.map = &wrapped.map;
+        origin.commonFile = plan.commonPath;
+        const BuildLogs logs = readBuildLogs(wrapped.vertex, wrapped.fragment, toolgl::infoLogFunctions());
+        for (const Diagnostic& d : diagnoseBuild(pass.path, pass.text, logs, checked.built, origin))
             check.diagnostics.push_back(d);
-        }
-        mapCompileMessages(plan, pass, wrapped, fragment.log, check.diagnostics);
-        if (vertex.compiled && fragment.compiled)
-            for (const Diagnostic& d : parseDriverLog(pass.path, pass.text, linkLog(vertex, fragment)))
-                check.diagnostics.push_back(d);
-        releaseStage(vertex);
-        releaseStage(fragment);
         for (const std::string& adjustment : wrapped.adjustments)
             check.diagnostics.push_back(make(pass.path, 0, 0, Severity::Note, adjustment));
     }
@@ -177,12 +148,6 @@ void checkPass(const WallpaperPlan& plan, const PlannedPass& pass, WallpaperChec
         for (const auto& uniform : gl->getActiveUniforms())
             checked.uniforms.push_back({uniform.first, uniform.second.glType, uniform.second.count});
         checkInputs(pass, checked, !plan.folder, check.diagnostics);
-    } else if (wrapped.refusal.empty()) {
-        bool said = false;
-        for (const Diagnostic& d : check.diagnostics)
-            said = said || (d.severity == Severity::Error && d.file == pass.path);
-        if (!said)
-            check.diagnostics.push_back(make(pass.path, 0, 0, Severity::Error, "does not build (the driver gave no reason)"));
     }
     cocos2d::safeRelease(program);
     check.passes.push_back(std::move(checked));

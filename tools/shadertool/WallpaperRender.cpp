@@ -12,20 +12,6 @@ namespace shadertool {
 
 namespace {
 
-const char* const kSolidColour = "void main()\n{\n    gl_FragColor = vec4(0.2, 0.4, 0.6, 1.0);\n}\n";
-
-constexpr int kBlockFrames = 12;
-constexpr int kUntimedFrames = 2;
-
-double median(std::vector<double> values)
-{
-    if (values.empty())
-        return 0.0;
-    std::sort(values.begin(), values.end());
-    const std::size_t mid = values.size() / 2;
-    return values.size() % 2 ? values[mid] : 0.5 * (values[mid - 1] + values[mid]);
-}
-
 bool startRunner(PassRunner& runner, const WallpaperPlan& plan, OffscreenView& view, std::string& error)
 {
     if (!runner.build(plan)) {
@@ -92,7 +78,7 @@ bool measureWallpaperCost(const WallpaperPlan& plan, OffscreenView& view, const 
 {
     WallpaperPlan solid;
     solid.passes.resize(1);
-    solid.passes[0].text = kSolidColour;
+    solid.passes[0].text = kSolidColourShader;
     solid.passes[0].path = "solid colour";
     PassRunner runners[2];
     if (!startRunner(runners[0], solid, view, error) || !startRunner(runners[1], plan, view, error))
@@ -100,26 +86,17 @@ bool measureWallpaperCost(const WallpaperPlan& plan, OffscreenView& view, const 
     const cocos2d::Size size(static_cast<float>(view.width()), static_cast<float>(view.height()));
     FixedClock clock;
     clock.time = 10.0;
-    std::vector<double> times[2];
     long index[2] = {0, 0};
-    for (int which = 0; static_cast<int>(times[0].size()) < frames || static_cast<int>(times[1].size()) < frames;
-         which = 1 - which) {
-        for (int i = 0; i < kBlockFrames; ++i) {
-            clock.frames = index[which] + 1;
-            clock.time = 10.0 + static_cast<double>(index[which]) * kFrameSeconds;
-            const FrameInputs frame = frameOf(clock, index[which], size, design);
-            ++index[which];
-            const auto start = std::chrono::steady_clock::now();
-            drawOn(view, runners[which], frame);
-            cocos2d::gl::Finish();
-            const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-            if (i >= kUntimedFrames && static_cast<int>(times[which].size()) < frames)
-                times[which].push_back(ms);
-        }
-    }
-    cost.shaderMs = median(times[1]);
-    cost.solidMs = median(times[0]);
-    cost.frames = frames;
+    cost = alternateBlocks(frames, [&](int which, bool) {
+        clock.frames = index[which] + 1;
+        clock.time = 10.0 + static_cast<double>(index[which]) * kFrameSeconds;
+        const FrameInputs frame = frameOf(clock, index[which], size, design);
+        ++index[which];
+        const auto start = std::chrono::steady_clock::now();
+        drawOn(view, runners[which], frame);
+        cocos2d::gl::Finish();
+        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    });
     return true;
 }
 
