@@ -33,5 +33,13 @@ bool isLoaded()
     return loaded;
 }
 
+InfoLogFunctions infoLogFunctions()
+{
+    InfoLogFunctions functions;
+    functions.shaderLog = GetShaderInfoLog;
+    functions.programLog = GetProgramInfoLog;
+    return functions;
+}
+
 } // namespace toolgl
 } // namespace shadertool

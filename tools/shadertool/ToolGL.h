@@ -4,6 +4,7 @@
 // deliberately never reads, and the framebuffer objects that offscreen frames are drawn into.
 
 #include "renderer/backend/GL.h"
+#include "wallpaper/ShaderBuildLogs.h"
 
 namespace shadertool {
 namespace toolgl {
@@ -31,6 +32,8 @@ SHADERTOOL_GL_FUNCTIONS(SHADERTOOL_GL_DECLARE)
 // Resolves the list from the current context; all or nothing, like the engine's loader.
 bool load(cocos2d::gl::ProcResolver resolve);
 bool isLoaded();
+// The two log functions, for readBuildLogs.
+InfoLogFunctions infoLogFunctions();
 
 } // namespace toolgl
 } // namespace shadertool

@@ -10,10 +10,12 @@ namespace gl {
 
 #define COCOS2D_GL_DEFINE(type, name, glName) type name = nullptr;
 COCOS2D_GL_FUNCTIONS(COCOS2D_GL_DEFINE)
+COCOS2D_GL_TEXTURE_FUNCTIONS(COCOS2D_GL_DEFINE)
 #undef COCOS2D_GL_DEFINE
 
 namespace {
 bool loaded = false;
+bool texturesComplete = false;
 }
 
 bool loadFunctions(ProcResolver resolve)
@@ -25,18 +27,34 @@ bool loadFunctions(ProcResolver resolve)
     COCOS2D_GL_FUNCTIONS(COCOS2D_GL_LOAD)
 #undef COCOS2D_GL_LOAD
 
-    if (!complete) {
 #define COCOS2D_GL_RESET(type, name, glName) name = nullptr;
+    if (!complete) {
         COCOS2D_GL_FUNCTIONS(COCOS2D_GL_RESET)
-#undef COCOS2D_GL_RESET
     }
     loaded = complete;
+
+    bool textures = complete;
+#define COCOS2D_GL_LOAD_TEXTURES(type, name, glName)                  \
+    name = textures ? reinterpret_cast<type>(resolve(glName)) : nullptr; \
+    textures = textures && name != nullptr;
+    COCOS2D_GL_TEXTURE_FUNCTIONS(COCOS2D_GL_LOAD_TEXTURES)
+#undef COCOS2D_GL_LOAD_TEXTURES
+    if (!textures) {
+        COCOS2D_GL_TEXTURE_FUNCTIONS(COCOS2D_GL_RESET)
+    }
+#undef COCOS2D_GL_RESET
+    texturesComplete = textures;
     return loaded;
 }
 
 bool isLoaded()
 {
     return loaded;
+}
+
+bool texturesLoaded()
+{
+    return texturesComplete;
 }
 
 } // namespace gl
