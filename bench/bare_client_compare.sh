@@ -50,7 +50,7 @@ if [ -n "$cpus" ] && [ -z "${BENCH_PINNED:-}" ]; then
     BENCH_PINNED=1 exec taskset -c "$cpus" bash "$0" "$@"
 fi
 
-nimbo="$build/linux/nimbo-wallpaper"
+nimbo="$build/posix/nimbo-wallpaper"
 for file in "$nimbo" "$build/bench/bare_layer_client" "$build/bench/bare_layer_client_gles" "$build/bench/swap_counter.so"; do
     [ -e "$file" ] || { echo "bare_client_compare: $file is missing; build the linux preset first" >&2; exit 1; }
 done

@@ -34,14 +34,14 @@ GLuint compileForLog(GLenum stage, const std::string& source, PFNGLGETSHADERINFO
 
 } // namespace
 
-BuildLogs readBuildLogs(const std::string& vertex, const std::string& fragment, const InfoLogFunctions& functions)
+BuildLogs readBuildLogs(const std::string& vertex, const std::string& fragment)
 {
     BuildLogs logs;
     if (!gl::isLoaded())
         return logs;
-    const GLuint vertexShader = compileForLog(GL_VERTEX_SHADER, vertex, functions.shaderLog, logs.vertexCompiled, logs.vertex);
+    const GLuint vertexShader = compileForLog(GL_VERTEX_SHADER, vertex, gl::GetShaderInfoLog, logs.vertexCompiled, logs.vertex);
     const GLuint fragmentShader =
-        compileForLog(GL_FRAGMENT_SHADER, fragment, functions.shaderLog, logs.fragmentCompiled, logs.fragment);
+        compileForLog(GL_FRAGMENT_SHADER, fragment, gl::GetShaderInfoLog, logs.fragmentCompiled, logs.fragment);
     if (logs.vertexCompiled && logs.fragmentCompiled) {
         const GLuint program = gl::CreateProgram();
         gl::AttachShader(program, vertexShader);
@@ -49,7 +49,7 @@ BuildLogs readBuildLogs(const std::string& vertex, const std::string& fragment, 
         gl::LinkProgram(program);
         GLint length = 0;
         gl::GetProgramiv(program, GL_INFO_LOG_LENGTH, &length);
-        logs.link = readLog(program, length, functions.programLog);
+        logs.link = readLog(program, length, gl::GetProgramInfoLog);
         gl::DeleteProgram(program);
     }
     gl::DeleteShader(vertexShader);

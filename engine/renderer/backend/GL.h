@@ -133,9 +133,23 @@ using PixelStoreiProc = void(COCOS2D_GLAPIENTRY*)(GLenum name, GLint value);
     X(PFNGLBINDSAMPLERPROC, BindSampler, "glBindSampler")                                 \
     X(PFNGLSAMPLERPARAMETERIPROC, SamplerParameteri, "glSamplerParameteri")
 
+// What the tools and the Linux wallpaper's diagnostics call beyond that: the info logs that the
+// engine deliberately never reads, and the renderbuffers that the tools' offscreen frames are
+// drawn into (with the framebuffer objects above). Loaded by the same loader, but required by
+// neither list above.
+#define COCOS2D_GL_TOOL_FUNCTIONS(X)                                                     \
+    X(PFNGLGETSHADERINFOLOGPROC, GetShaderInfoLog, "glGetShaderInfoLog")                 \
+    X(PFNGLGETPROGRAMINFOLOGPROC, GetProgramInfoLog, "glGetProgramInfoLog")              \
+    X(PFNGLGENRENDERBUFFERSPROC, GenRenderbuffers, "glGenRenderbuffers")                 \
+    X(PFNGLDELETERENDERBUFFERSPROC, DeleteRenderbuffers, "glDeleteRenderbuffers")        \
+    X(PFNGLBINDRENDERBUFFERPROC, BindRenderbuffer, "glBindRenderbuffer")                 \
+    X(PFNGLRENDERBUFFERSTORAGEPROC, RenderbufferStorage, "glRenderbufferStorage")        \
+    X(PFNGLFRAMEBUFFERRENDERBUFFERPROC, FramebufferRenderbuffer, "glFramebufferRenderbuffer")
+
 #define COCOS2D_GL_DECLARE(type, name, glName) extern type name;
 COCOS2D_GL_FUNCTIONS(COCOS2D_GL_DECLARE)
 COCOS2D_GL_TEXTURE_FUNCTIONS(COCOS2D_GL_DECLARE)
+COCOS2D_GL_TOOL_FUNCTIONS(COCOS2D_GL_DECLARE)
 #undef COCOS2D_GL_DECLARE
 
 // What a resolver returns for a GL name: the function, to be cast to its own type, or null. The
@@ -153,6 +167,8 @@ bool isLoaded();
 // True when loadFunctions() also found every texture function; until then textures and render
 // targets make no GL call and stay empty.
 bool texturesLoaded();
+// True when it also found every function of the tools' list.
+bool hasToolFunctions();
 
 } // namespace gl
 } // namespace cocos2d
