@@ -1,0 +1,69 @@
+#pragma once
+
+#include <X11/Xlib.h>
+
+#include <string>
+#include <vector>
+
+#include "wallpaper/CoverageRule.h"
+
+struct X11Atoms;
+
+// What the backend knows of the other programs' windows: a mirror of the root window's children
+// (the window managers' frames, or the clients themselves without a reparenting manager), kept
+// from the events of the root's substructure and of each client's properties. Events update it
+// without asking the server, except when a window is mapped or a watched property changes; so a
+// window dragged across the screen costs no round trip.
+class TopLevelWindows {
+public:
+    // own: the wallpaper's windows, kept up to date by the backend.
+    TopLevelWindows(Display* display, const X11Atoms& atoms, const std::vector<Window>& own)
+        : _display(display), _atoms(atoms), _own(own)
+    {
+    }
+
+    // Starts listening on the root and reads the windows there now.
+    void start();
+
+    // Takes an event; true when what the windows cover may have changed.
+    bool handle(const XEvent& event);
+
+    // The windows as the coverage rule takes them; the wallpaper's own (or frames around them)
+    // are marked so.
+    void coverageWindows(std::vector<coverage::WindowInfo>& windows) const;
+
+    // A mapped desktop window (_NET_WM_WINDOW_TYPE_DESKTOP) that is not the wallpaper's: another
+    // program draws this desktop. Its program name (WM_CLASS) in program, or the window's id.
+    bool foreignDesktop(std::string& program) const;
+
+private:
+    struct TopLevel {
+        Window frame = None;   // the root's child
+        Window client = None;  // the window the properties are read from
+        coverage::ScreenRect rect;
+        bool mapped = false;
+        bool overrideRedirect = false;
+        bool resolved = false;  // client and its properties read since the last map
+        coverage::WindowState state = coverage::WindowState::Normal;
+        bool desktopType = false;
+        unsigned char alpha = 255;  // _NET_WM_WINDOW_OPACITY, for compositing managers
+    };
+
+    TopLevel* find(Window frame);
+    TopLevel* findClient(Window client);
+    void add(Window frame, const coverage::ScreenRect& rect, bool mapped, bool overrideRedirect);
+    void addFromServer(Window frame);
+    void remove(Window frame);
+    void resolve(TopLevel& window);
+    void readState(TopLevel& window);
+    void readType(TopLevel& window);
+    void readOpacity(TopLevel& window);
+    bool isOwn(Window window) const;
+    bool isOwn(const TopLevel& window) const;
+
+    Display* _display;
+    const X11Atoms& _atoms;
+    const std::vector<Window>& _own;
+    Window _root = None;
+    std::vector<TopLevel> _windows;  // in no particular order: coverage is a union
+};

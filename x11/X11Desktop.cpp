@@ -1,0 +1,390 @@
+// The wallpaper on X11 desktops where no desktop program draws the background: openbox, i3,
+// bspwm, awesome, fluxbox, herbstluftwm and the like.
+//
+// How:
+//  - a window per RandR 1.5 monitor (XRRGetMonitors, so monitors made with
+//    `xrandr --setmonitor` count as the user made them), typed _NET_WM_WINDOW_TYPE_DESKTOP,
+//    below, sticky, on every workspace, out of task bars and pagers, undecorated, and with an
+//    empty input shape, so the window manager keeps it under every window and clicks reach the
+//    root window (and the window manager's menus) through it; monitors added, removed or moved
+//    while running (RRScreenChangeNotify and the root's ConfigureNotify) get, lose or move theirs;
+//  - every window drawn through one desktop OpenGL context on EGL's X11 platform;
+//  - a monitor pauses while other windows cover it: a mirror of the root's children
+//    (TopLevelWindows) feeds the portable coverage rule, so full-screen and maximized windows,
+//    and windows that together cover 95 % of it, stop its frames; minimised, unmapped and
+//    override-redirect windows never do;
+//  - a desktop that has a desktop program (xfdesktop, nemo-desktop, GNOME's DING, plasmashell)
+//    is not ours: such a window at start ends the wallpaper with one line; one that comes later
+//    makes it withdraw its windows and pause until that window goes, so it never covers another
+//    program's icons;
+//  - Xwayland is declined: the compositor's own windows are not X11 windows, so nothing could keep
+//    the wallpaper under them or see them cover it.
+
+#include "X11Desktop.h"
+
+#include <X11/Xutil.h>
+#include <X11/extensions/Xrandr.h>
+#include <X11/extensions/shape.h>
+#include <EGL/eglext.h>
+
+#include <algorithm>
+
+#include "RandrMonitors.h"
+#include "X11View.h"
+
+namespace {
+
+// Windows vanish between an event and the request that follows it (a property read, a select on
+// a client that has just closed); those errors are expected. Xlib's default handler would end the
+// process on the first.
+int ignoreError(Display*, XErrorEvent*)
+{
+    return 0;
+}
+
+// The loss of the connection is reported by dispatch(); Xlib's own handler would print its lines
+// and exit from inside the library.
+int quietIOError(Display*)
+{
+    return 0;
+}
+
+void noteLostConnection(Display*, void* lost)
+{
+    *static_cast<bool*>(lost) = true;
+}
+
+// Xwayland names its outputs XWAYLAND0, XWAYLAND1, ... and, from version 21.1, has an extension
+// of that name.
+bool isXwayland(Display* display, const std::vector<MonitorArea>& monitors)
+{
+    int opcode = 0, event = 0, error = 0;
+    if (XQueryExtension(display, "XWAYLAND", &opcode, &event, &error))
+        return true;
+    return std::any_of(monitors.begin(), monitors.end(),
+                       [](const MonitorArea& m) { return m.name.rfind("XWAYLAND", 0) == 0; });
+}
+
+} // namespace
+
+std::unique_ptr<DesktopBackend> createX11Desktop()
+{
+    return std::make_unique<X11Desktop>();
+}
+
+X11Desktop::X11Desktop()
+{
+    _monitors.reserve(8);
+    _own.reserve(8);
+}
+
+X11Desktop::~X11Desktop()
+{
+    if (!_lost) {
+        while (!_monitors.empty())
+            removeMonitor(*_monitors.back());
+    }
+    _windows.reset();
+    _egl.reset();
+    if (_visual.colormap != None)
+        XFreeColormap(_display, _visual.colormap);
+    if (_display)
+        XCloseDisplay(_display);
+}
+
+DesktopBackend::Connect X11Desktop::connect(WallpaperSession& session, std::string& error)
+{
+    _session = &session;
+    _display = XOpenDisplay(nullptr);
+    if (!_display) {
+        error = "cannot connect to the X server (is DISPLAY set?)";
+        return Connect::Failed;
+    }
+    XSetErrorHandler(ignoreError);
+    XSetIOErrorHandler(quietIOError);
+    XSetIOErrorExitHandler(_display, noteLostConnection, &_lost);
+
+    int randrError = 0, major = 0, minor = 0;
+    if (!XRRQueryExtension(_display, &_randrEventBase, &randrError) || !XRRQueryVersion(_display, &major, &minor) ||
+        major < 1 || (major == 1 && minor < 5)) {
+        error = "this X server has no RandR 1.5, which lists its monitors";
+        return Connect::Failed;
+    }
+    int shapeEvent = 0, shapeError = 0;
+    if (!XShapeQueryExtension(_display, &shapeEvent, &shapeError)) {
+        error = "this X server has no Shape extension, which lets clicks through the wallpaper";
+        return Connect::Failed;
+    }
+    if (!_atoms.intern(_display)) {
+        error = "lost the connection to the X server";
+        return Connect::Failed;
+    }
+    const std::vector<MonitorArea> monitors = readMonitors(_display);
+    if (isXwayland(_display, monitors)) {
+        error = "DISPLAY is Xwayland, whose compositor has no layer-shell: X11 windows cannot go under its own";
+        return Connect::Unsuitable;
+    }
+
+    const Window root = DefaultRootWindow(_display);
+    // The root's size and RandR's monitor events say when monitors come, go or move; the root's
+    // ConfigureNotify is what `xrandr --setmonitor` sends.
+    XSelectInput(_display, root, StructureNotifyMask);
+    XRRSelectInput(_display, root, RRScreenChangeNotifyMask | RRCrtcChangeNotifyMask | RROutputChangeNotifyMask);
+    _windows = std::make_unique<TopLevelWindows>(_display, _atoms, _own);
+    _windows->start();
+    std::string program;
+    if (_windows->foreignDesktop(program)) {
+        error = "another program (" + program + ") draws this X11 desktop; the wallpaper cannot go between its background and its icons";
+        return Connect::Failed;
+    }
+
+    _egl = std::make_unique<cocos2d::EglContext>();
+    if (!_egl->init(EGL_PLATFORM_X11_KHR, _display, error))
+        return Connect::Failed;
+    XVisualInfo wanted{};
+    wanted.visualid = static_cast<VisualID>(_egl->nativeVisualId());
+    int count = 0;
+    XVisualInfo* info = XGetVisualInfo(_display, VisualIDMask, &wanted, &count);
+    if (!info || count == 0) {
+        if (info)
+            XFree(info);
+        error = "no X visual for desktop OpenGL through EGL";
+        return Connect::Failed;
+    }
+    _visual.visual = info->visual;
+    _visual.depth = info->depth;
+    XFree(info);
+    _visual.colormap = XCreateColormap(_display, root, _visual.visual, AllocNone);
+
+    for (const MonitorArea& area : monitors)
+        addMonitor(area);
+    followCoverage();
+    XFlush(_display);
+    if (_lost) {
+        error = "lost the connection to the X server";
+        return Connect::Failed;
+    }
+    return Connect::Connected;
+}
+
+int X11Desktop::fd() const
+{
+    return ConnectionNumber(_display);
+}
+
+bool X11Desktop::prepareWait()
+{
+    // Xlib may have read events into its queue while answering a request (a property read in
+    // the last dispatch); the wait would sleep on them.
+    if (!handleQueued())
+        return false;
+    XFlush(_display);
+    return !_lost;
+}
+
+bool X11Desktop::dispatch(bool readable)
+{
+    // Reads what the socket holds without blocking, then handles the whole queue.
+    if (readable)
+        XEventsQueued(_display, QueuedAfterReading);
+    return handleQueued();
+}
+
+bool X11Desktop::handleQueued()
+{
+    while (!_lost && XEventsQueued(_display, QueuedAlready) > 0) {
+        XEvent event;
+        XNextEvent(_display, &event);
+        handle(event);
+    }
+    if (_lost)
+        return false;
+    // Once per batch: a window dragged across the screen sends many events, and the rule needs
+    // only where it ends up.
+    if (_monitorsChanged)
+        followMonitors();
+    if (_coverageChanged)
+        followForeignDesktop();
+    if (_coverageChanged)
+        followCoverage();
+    return !_lost;
+}
+
+X11Monitor* X11Desktop::monitorOfWindow(Window window)
+{
+    for (auto& monitor : _monitors) {
+        if (monitor->window == window)
+            return monitor.get();
+    }
+    return nullptr;
+}
+
+void X11Desktop::handle(const XEvent& event)
+{
+    const Window root = DefaultRootWindow(_display);
+    if (event.type == _randrEventBase + RRScreenChangeNotify || event.type == _randrEventBase + RRNotify) {
+        XRRUpdateConfiguration(const_cast<XEvent*>(&event));
+        _monitorsChanged = true;
+        return;
+    }
+    if (event.type == ConfigureNotify && event.xconfigure.window == root) {
+        XRRUpdateConfiguration(const_cast<XEvent*>(&event));
+        _monitorsChanged = true;
+        return;
+    }
+    // xany.window is the window an event is reported to: our windows hear of themselves
+    // (StructureNotify), the root of its children.
+    if (X11Monitor* monitor = monitorOfWindow(event.xany.window)) {
+        handleOwn(*monitor, event);
+        return;
+    }
+    if (_windows->handle(event))
+        _coverageChanged = true;
+}
+
+void X11Desktop::handleOwn(X11Monitor& monitor, const XEvent& event)
+{
+    switch (event.type) {
+    case MapNotify:
+        monitor.mapped = true;
+        _session->setPaused(monitor.id, PauseReason::NotVisible, false);
+        break;
+    case UnmapNotify:
+        monitor.mapped = false;
+        _session->setPaused(monitor.id, PauseReason::NotVisible, true);
+        break;
+    case ConfigureNotify: {
+        // A tiling manager may give the window a size of its own; the picture follows the window.
+        const int width = event.xconfigure.width, height = event.xconfigure.height;
+        if (width == monitor.width && height == monitor.height)
+            break;
+        monitor.width = width;
+        monitor.height = height;
+        _session->resizeMonitor(monitor.id, static_cast<float>(width), static_cast<float>(height));
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void X11Desktop::followMonitors()
+{
+    _monitorsChanged = false;
+    const std::vector<MonitorArea> areas = readMonitors(_display);
+    // Gone first, so that a monitor renamed in place gives its window up before the new one is made.
+    for (std::size_t i = _monitors.size(); i-- > 0;) {
+        X11Monitor& monitor = *_monitors[i];
+        const bool listed = std::any_of(areas.begin(), areas.end(),
+                                        [&](const MonitorArea& area) { return area.name == monitor.name; });
+        if (!listed)
+            removeMonitor(monitor);
+    }
+    for (const MonitorArea& area : areas) {
+        auto it = std::find_if(_monitors.begin(), _monitors.end(),
+                               [&](const std::unique_ptr<X11Monitor>& m) { return m->name == area.name; });
+        if (it == _monitors.end()) {
+            addMonitor(area);
+        } else if (!((*it)->area.left == area.rect.left && (*it)->area.top == area.rect.top &&
+                     (*it)->area.right == area.rect.right && (*it)->area.bottom == area.rect.bottom)) {
+            (*it)->area = area.rect;
+            placeWallpaperWindow(_display, (*it)->window, area.rect);
+        }
+    }
+    _coverageChanged = true;
+}
+
+void X11Desktop::addMonitor(const MonitorArea& area)
+{
+    auto monitor = std::make_unique<X11Monitor>();
+    monitor->name = area.name;
+    monitor->area = area.rect;
+    monitor->width = area.rect.right - area.rect.left;
+    monitor->height = area.rect.bottom - area.rect.top;
+    monitor->window = createWallpaperWindow(_display, _atoms, _visual, area.rect);
+    // EGL's X11 platform takes the address of the Window.
+    monitor->eglSurface = _egl->createWindowSurface(&monitor->window);
+    if (monitor->eglSurface == EGL_NO_SURFACE || !_egl->makeCurrent(monitor->eglSurface)) {
+        _egl->destroySurface(monitor->eglSurface);
+        XDestroyWindow(_display, monitor->window);
+        return;  // nothing can be drawn here; the other monitors go on
+    }
+    monitor->view = X11View::create(*this, *monitor);
+    if (!monitor->view) {
+        _egl->destroySurface(monitor->eglSurface);
+        XDestroyWindow(_display, monitor->window);
+        return;
+    }
+    _own.push_back(monitor->window);
+    monitor->id = _session->addMonitor(monitor->view, monitor->name);
+    // Not drawn before the window manager has shown the window.
+    _session->setPaused(monitor->id, PauseReason::NotVisible, true);
+    if (!_yielding)
+        showWindow(*monitor, true);
+    _monitors.push_back(std::move(monitor));
+    _coverageChanged = true;
+}
+
+void X11Desktop::removeMonitor(X11Monitor& monitor)
+{
+    // Its scene's GL objects are freed in removeMonitor: the context must be current.
+    _egl->makeCurrent(monitor.eglSurface);
+    _session->removeMonitor(monitor.id);
+    monitor.view = nullptr;
+    _egl->destroySurface(monitor.eglSurface);
+    XDestroyWindow(_display, monitor.window);
+    _own.erase(std::remove(_own.begin(), _own.end(), monitor.window), _own.end());
+    _monitors.erase(std::find_if(_monitors.begin(), _monitors.end(),
+                                 [&](const std::unique_ptr<X11Monitor>& m) { return m.get() == &monitor; }));
+    _coverageChanged = true;
+}
+
+void X11Desktop::showWindow(X11Monitor& monitor, bool shown)
+{
+    if (!shown) {
+        XUnmapWindow(_display, monitor.window);
+        return;
+    }
+    XMapWindow(_display, monitor.window);
+    // Without a window manager a mapped window goes on top of its siblings; with one, the
+    // request goes to the manager, which keeps a desktop window at the bottom anyway.
+    XLowerWindow(_display, monitor.window);
+}
+
+void X11Desktop::followForeignDesktop()
+{
+    std::string program;
+    const bool foreign = _windows->foreignDesktop(program);
+    if (foreign == _yielding)
+        return;
+    _yielding = foreign;
+    for (auto& monitor : _monitors)
+        showWindow(*monitor, !foreign);
+}
+
+void X11Desktop::followCoverage()
+{
+    _coverageChanged = false;
+    _monitorAreas.clear();
+    for (const auto& monitor : _monitors)
+        _monitorAreas.push_back(monitor->area);
+    _windows->coverageWindows(_coverageWindows);
+    const std::vector<bool> hidden = coverage::hiddenMonitors(_monitorAreas, _coverageWindows, false);
+    for (std::size_t i = 0; i < _monitors.size(); ++i) {
+        X11Monitor& monitor = *_monitors[i];
+        if (hidden[i] == monitor.covered)
+            continue;
+        monitor.covered = hidden[i];
+        _session->setPaused(monitor.id, PauseReason::Covered, monitor.covered);
+    }
+}
+
+void X11Desktop::beginFrame(X11Monitor& monitor)
+{
+    _egl->makeCurrent(monitor.eglSurface);
+}
+
+void X11Desktop::endFrame(X11Monitor& monitor)
+{
+    _egl->swapBuffers(monitor.eglSurface);
+}

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <X11/Xlib.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/linux/EglContext.h"
+#include "TopLevelWindows.h"
+#include "WallpaperWindow.h"
+#include "X11Atoms.h"
+#include "X11Monitor.h"
+#include "wallpaper/DesktopBackend.h"
+#include "wallpaper/WallpaperSession.h"
+
+struct MonitorArea;
+
+// The wallpaper on an X11 desktop with no desktop program of its own: a window per RandR
+// monitor that the window manager keeps under every other window. See X11Desktop.cpp.
+class X11Desktop final : public DesktopBackend {
+public:
+    X11Desktop();
+    ~X11Desktop() override;
+    X11Desktop(const X11Desktop&) = delete;
+    X11Desktop& operator=(const X11Desktop&) = delete;
+
+    Connect connect(WallpaperSession& session, std::string& error) override;
+    int fd() const override;
+    bool prepareWait() override;
+    bool dispatch(bool readable) override;
+
+    // One frame of one monitor, for its view: bind the context to its window, then present.
+    void beginFrame(X11Monitor& monitor);
+    void endFrame(X11Monitor& monitor);
+
+private:
+    bool handleQueued();
+    void handle(const XEvent& event);
+    void handleOwn(X11Monitor& monitor, const XEvent& event);
+    X11Monitor* monitorOfWindow(Window window);
+    void followMonitors();
+    void addMonitor(const MonitorArea& area);
+    void removeMonitor(X11Monitor& monitor);
+    void followCoverage();
+    void followForeignDesktop();
+    void showWindow(X11Monitor& monitor, bool shown);
+
+    WallpaperSession* _session = nullptr;
+    Display* _display = nullptr;
+    X11Atoms _atoms;
+    int _randrEventBase = 0;
+    std::unique_ptr<cocos2d::EglContext> _egl;
+    WindowVisual _visual;
+    std::vector<std::unique_ptr<X11Monitor>> _monitors;
+    std::vector<Window> _own;  // the monitors' windows, for telling them from other programs'
+    std::unique_ptr<TopLevelWindows> _windows;
+    bool _lost = false;  // set by Xlib when the connection breaks
+    bool _monitorsChanged = false;
+    bool _coverageChanged = false;
+    bool _yielding = false;  // another program's desktop window has come: ours are withdrawn
+    // Kept between coverage updates, so that one allocates only when the window count grows.
+    std::vector<coverage::WindowInfo> _coverageWindows;
+    std::vector<coverage::ScreenRect> _monitorAreas;
+};
+
+std::unique_ptr<DesktopBackend> createX11Desktop();
