@@ -75,9 +75,14 @@ Window createWallpaperWindow(Display* display, const X11Atoms& atoms, const Wind
     XChangeProperty(display, window, atoms.motifWmHints, atoms.motifWmHints, 32, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(&motif), 5);
 
-    // No rectangles: the input shape is empty, so the pointer never lands on this window.
-    XShapeCombineRectangles(display, window, ShapeInput, 0, 0, nullptr, 0, ShapeSet, Unsorted);
+    passClicksThrough(display, window);
     return window;
+}
+
+void passClicksThrough(Display* display, Window window)
+{
+    // No rectangles: an empty input shape.
+    XShapeCombineRectangles(display, window, ShapeInput, 0, 0, nullptr, 0, ShapeSet, Unsorted);
 }
 
 void placeWallpaperWindow(Display* display, Window window, const coverage::ScreenRect& rect)

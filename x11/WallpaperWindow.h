@@ -20,5 +20,10 @@ struct WindowVisual {
 Window createWallpaperWindow(Display* display, const X11Atoms& atoms, const WindowVisual& visual,
                              const coverage::ScreenRect& rect);
 
+// Empties the window's input shape, so that the pointer never lands on it. Again once the window
+// manager has framed the window: a manager that gives its frame the client's input shape
+// (openbox) reads that shape only when told it changed.
+void passClicksThrough(Display* display, Window window);
+
 // Moves and sizes the window to a monitor's new area.
 void placeWallpaperWindow(Display* display, Window window, const coverage::ScreenRect& rect);

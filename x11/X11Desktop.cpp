@@ -247,6 +247,7 @@ void X11Desktop::handleOwn(X11Monitor& monitor, const XEvent& event)
     switch (event.type) {
     case MapNotify:
         monitor.mapped = true;
+        passClicksThrough(_display, monitor.window);
         _session->setPaused(monitor.id, PauseReason::NotVisible, false);
         break;
     case UnmapNotify:
