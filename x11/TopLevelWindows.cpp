@@ -127,7 +127,7 @@ void TopLevelWindows::add(Window frame, const coverage::ScreenRect& rect, bool m
     window.mapped = mapped;
     window.overrideRedirect = overrideRedirect;
     _windows.push_back(window);
-    if (mapped && !overrideRedirect)
+    if (mapped)
         resolve(_windows.back());
 }
 
@@ -150,9 +150,12 @@ void TopLevelWindows::remove(Window frame)
 void TopLevelWindows::resolve(TopLevel& window)
 {
     const Window client = clientOf(_display, _atoms.wmState, window.frame);
-    window.client = client != None ? client : window.frame;
-    // Unmanaged (no WM_STATE yet): read again when the window manager lists its clients anew.
     window.resolved = client != None;
+    window.client = window.resolved ? client : window.frame;
+    // An override-redirect window is the program's own business (a menu, a tooltip), unless a
+    // window manager frames its clients in such windows, as i3 does.
+    if (window.overrideRedirect && !window.resolved)
+        return;
     // Property changes of the client are what tell a maximize or a minimise without a new geometry.
     // The wallpaper's own windows keep the mask the backend gave them.
     if (!isOwn(window.client))
@@ -238,9 +241,8 @@ bool TopLevelWindows::handle(const XEvent& event)
             return false;
         window->mapped = true;
         window->overrideRedirect = event.xmap.override_redirect;
-        if (!window->overrideRedirect)
-            resolve(*window);  // the window manager has put its client in the frame by now
-        return !window->overrideRedirect;
+        resolve(*window);  // the window manager has put its client in the frame by now
+        return counts(*window);
     }
     case UnmapNotify: {
         if (event.xunmap.event != _root)
@@ -249,7 +251,7 @@ bool TopLevelWindows::handle(const XEvent& event)
         if (!window || !window->mapped)
             return false;
         window->mapped = false;
-        return !window->overrideRedirect;
+        return counts(*window);
     }
     case ConfigureNotify: {
         const XConfigureEvent& e = event.xconfigure;
@@ -260,7 +262,7 @@ bool TopLevelWindows::handle(const XEvent& event)
             return false;
         window->rect = rectOf(e.x, e.y, e.width, e.height, e.border_width);
         window->overrideRedirect = e.override_redirect;
-        return window->mapped && !window->overrideRedirect;
+        return window->mapped && counts(*window);
     }
     case GravityNotify: {
         const XGravityEvent& e = event.xgravity;
@@ -271,7 +273,7 @@ bool TopLevelWindows::handle(const XEvent& event)
             return false;
         const int width = window->rect.right - window->rect.left, height = window->rect.bottom - window->rect.top;
         window->rect = coverage::ScreenRect{e.x, e.y, e.x + width, e.y + height};
-        return window->mapped;
+        return window->mapped && counts(*window);
     }
     case PropertyNotify: {
         const XPropertyEvent& e = event.xproperty;
@@ -281,9 +283,9 @@ bool TopLevelWindows::handle(const XEvent& event)
                 return false;
             bool changed = false;
             for (TopLevel& window : _windows) {
-                if (window.mapped && !window.overrideRedirect && !window.resolved) {
+                if (window.mapped && !window.resolved) {
                     resolve(window);
-                    changed = true;
+                    changed = changed || counts(window);
                 }
             }
             return changed;
@@ -301,11 +303,16 @@ bool TopLevelWindows::handle(const XEvent& event)
             readOpacity(*window);
         else
             return false;
-        return window->mapped;
+        return window->mapped && counts(*window);
     }
     default:
         return false;
     }
+}
+
+bool TopLevelWindows::counts(const TopLevel& window)
+{
+    return !window.overrideRedirect || window.resolved;
 }
 
 bool TopLevelWindows::isOwn(Window window) const
@@ -323,7 +330,7 @@ void TopLevelWindows::coverageWindows(std::vector<coverage::WindowInfo>& windows
     windows.clear();
     for (const TopLevel& window : _windows) {
         // Menus, tooltips and notifications are override-redirect: short-lived, never a cover.
-        if (window.overrideRedirect || !window.mapped)
+        if (!window.mapped || !counts(window))
             continue;
         coverage::WindowInfo info;
         info.rect = window.rect;
@@ -339,7 +346,7 @@ void TopLevelWindows::coverageWindows(std::vector<coverage::WindowInfo>& windows
 bool TopLevelWindows::foreignDesktop(std::string& program) const
 {
     for (const TopLevel& window : _windows) {
-        if (!window.mapped || window.overrideRedirect || !window.desktopType || isOwn(window))
+        if (!window.mapped || !counts(window) || !window.desktopType || isOwn(window))
             continue;
         XClassHint hint{};
         if (XGetClassHint(_display, window.client, &hint) && hint.res_name && *hint.res_name)

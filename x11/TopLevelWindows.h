@@ -43,7 +43,7 @@ private:
         coverage::ScreenRect rect;
         bool mapped = false;
         bool overrideRedirect = false;
-        bool resolved = false;  // client and its properties read since the last map
+        bool resolved = false;  // a client the window manager manages was found inside
         coverage::WindowState state = coverage::WindowState::Normal;
         bool desktopType = false;
         unsigned char alpha = 255;  // _NET_WM_WINDOW_OPACITY, for compositing managers
@@ -58,6 +58,8 @@ private:
     void readState(TopLevel& window);
     void readType(TopLevel& window);
     void readOpacity(TopLevel& window);
+    // Whether the window is one of the programs' windows, or the server's alone (a menu).
+    static bool counts(const TopLevel& window);
     bool isOwn(Window window) const;
     bool isOwn(const TopLevel& window) const;
 

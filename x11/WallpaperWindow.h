@@ -13,17 +13,14 @@ struct WindowVisual {
     Colormap colormap = None;
 };
 
-// A window over one monitor that the window manager keeps under every other window: a desktop
-// window (type DESKTOP, below, sticky, on every workspace, out of task bars and pagers) without
-// decorations, and with an empty input shape so that clicks go through to the root window and the
-// window manager's menus. Not yet mapped.
+// A window over one monitor, under every other window. It is override-redirect: no window manager
+// takes it, so it stays where it is put, at the bottom of the root's children. (A managed desktop
+// window is not kept there by every manager: i3 floats one over its tiles.) It still says what it
+// is, for compositors, pagers and other desktop programs: a desktop window (type DESKTOP, below,
+// sticky, on every workspace, in no task bar or pager, undecorated). Its input shape is empty, so
+// clicks go through it to the root window and the window manager's menus. Lowered, not mapped yet.
 Window createWallpaperWindow(Display* display, const X11Atoms& atoms, const WindowVisual& visual,
                              const coverage::ScreenRect& rect);
-
-// Empties the window's input shape, so that the pointer never lands on it. Again once the window
-// manager has framed the window: a manager that gives its frame the client's input shape
-// (openbox) reads that shape only when told it changed.
-void passClicksThrough(Display* display, Window window);
 
 // Moves and sizes the window to a monitor's new area.
 void placeWallpaperWindow(Display* display, Window window, const coverage::ScreenRect& rect);

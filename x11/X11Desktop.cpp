@@ -3,19 +3,22 @@
 //
 // How:
 //  - a window per RandR 1.5 monitor (XRRGetMonitors, so monitors made with
-//    `xrandr --setmonitor` count as the user made them), typed _NET_WM_WINDOW_TYPE_DESKTOP,
-//    below, sticky, on every workspace, out of task bars and pagers, undecorated, and with an
-//    empty input shape, so the window manager keeps it under every window and clicks reach the
-//    root window (and the window manager's menus) through it; monitors added, removed or moved
-//    while running (RRScreenChangeNotify and the root's ConfigureNotify) get, lose or move theirs;
+//    `xrandr --setmonitor` count as the user made them), override-redirect and lowered below
+//    every other window, so no window manager moves, tiles or raises it (i3 floats managed desktop
+//    windows over its tiles); it still carries the desktop window's properties (type DESKTOP,
+//    below, sticky, every workspace, no task bar or pager, no decorations) for compositors and
+//    pagers, and an empty input shape, so clicks reach the root window and the window manager's
+//    menus through it. Monitors added, removed or moved while running (RRScreenChangeNotify and
+//    the root's ConfigureNotify) get, lose or move their windows;
 //  - every window drawn through one desktop OpenGL context on EGL's X11 platform;
 //  - a monitor pauses while other windows cover it: a mirror of the root's children
 //    (TopLevelWindows) feeds the portable coverage rule, so full-screen and maximized windows,
-//    and windows that together cover 95 % of it, stop its frames; minimised, unmapped and
-//    override-redirect windows never do;
+//    and windows that together cover 95 % of it, stop its frames; minimised and unmapped windows,
+//    and override-redirect ones (menus, tooltips; not i3's frames, which hold managed clients),
+//    never do;
 //  - a desktop that has a desktop program (xfdesktop, nemo-desktop, GNOME's DING, plasmashell)
 //    is not ours: such a window at start ends the wallpaper with one line; one that comes later
-//    makes it withdraw its windows and pause until that window goes, so it never covers another
+//    makes it unmap its windows and pause until that window goes, so it never covers another
 //    program's icons;
 //  - Xwayland is declined: the compositor's own windows are not X11 windows, so nothing could keep
 //    the wallpaper under them or see them cover it.
@@ -247,7 +250,6 @@ void X11Desktop::handleOwn(X11Monitor& monitor, const XEvent& event)
     switch (event.type) {
     case MapNotify:
         monitor.mapped = true;
-        passClicksThrough(_display, monitor.window);
         _session->setPaused(monitor.id, PauseReason::NotVisible, false);
         break;
     case UnmapNotify:
@@ -255,7 +257,7 @@ void X11Desktop::handleOwn(X11Monitor& monitor, const XEvent& event)
         _session->setPaused(monitor.id, PauseReason::NotVisible, true);
         break;
     case ConfigureNotify: {
-        // A tiling manager may give the window a size of its own; the picture follows the window.
+        // The size the server gave the window; the picture follows it.
         const int width = event.xconfigure.width, height = event.xconfigure.height;
         if (width == monitor.width && height == monitor.height)
             break;
@@ -318,7 +320,7 @@ void X11Desktop::addMonitor(const MonitorArea& area)
     }
     _own.push_back(monitor->window);
     monitor->id = _session->addMonitor(monitor->view, monitor->name);
-    // Not drawn before the window manager has shown the window.
+    // Not drawn before the server has mapped the window.
     _session->setPaused(monitor->id, PauseReason::NotVisible, true);
     if (!_yielding)
         showWindow(*monitor, true);
@@ -346,10 +348,9 @@ void X11Desktop::showWindow(X11Monitor& monitor, bool shown)
         XUnmapWindow(_display, monitor.window);
         return;
     }
-    XMapWindow(_display, monitor.window);
-    // Without a window manager a mapped window goes on top of its siblings; with one, the
-    // request goes to the manager, which keeps a desktop window at the bottom anyway.
+    // At the bottom again: another program's window may have been lowered below it meanwhile.
     XLowerWindow(_display, monitor.window);
+    XMapWindow(_display, monitor.window);
 }
 
 void X11Desktop::followForeignDesktop()

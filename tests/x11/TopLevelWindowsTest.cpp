@@ -126,6 +126,9 @@ const Case kCases[] = {
     {"HiddenMaximized", {Other(kWholeLeft).maximized().state("_NET_WM_STATE_HIDDEN")}, {false, false}},
     {"FramedMaximized", {Other(kSmallRight).maximized().inFrame()}, {false, true}},
     {"FramedIconic", {Other(kWholeRight).minimised().inFrame()}, {false, false}},
+    // i3 frames its clients in override-redirect windows.
+    {"OverrideRedirectFrame", {Other(kWholeLeft).inFrame().unmanaged()}, {true, false}},
+    {"OverrideRedirectFrameMaximized", {Other(kSmallRight).maximized().inFrame().unmanaged()}, {false, true}},
     {"HalfTransparent", {Other(kWholeLeft).withOpacity(0x7fffffffUL)}, {false, false}},
     {"Opaque", {Other(kWholeLeft).withOpacity(0xffffffffUL)}, {true, false}},
     {"OwnWindow", {Other(kWholeLeft).ours()}, {false, false}},
