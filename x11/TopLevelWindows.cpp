@@ -343,16 +343,18 @@ void TopLevelWindows::coverageWindows(std::vector<coverage::WindowInfo>& windows
     }
 }
 
-bool TopLevelWindows::foreignDesktop(std::string& program) const
+bool TopLevelWindows::foreignDesktop(std::string* program) const
 {
     for (const TopLevel& window : _windows) {
         if (!window.mapped || !counts(window) || !window.desktopType || isOwn(window))
             continue;
+        if (!program)
+            return true;
         XClassHint hint{};
         if (XGetClassHint(_display, window.client, &hint) && hint.res_name && *hint.res_name)
-            program = hint.res_name;
+            *program = hint.res_name;
         else
-            program = "window " + std::to_string(window.client);
+            *program = "window " + std::to_string(window.client);
         if (hint.res_name)
             XFree(hint.res_name);
         if (hint.res_class)

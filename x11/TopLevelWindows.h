@@ -33,8 +33,9 @@ public:
     void coverageWindows(std::vector<coverage::WindowInfo>& windows) const;
 
     // A mapped desktop window (_NET_WM_WINDOW_TYPE_DESKTOP) that is not the wallpaper's: another
-    // program draws this desktop. Its program name (WM_CLASS) in program, or the window's id.
-    bool foreignDesktop(std::string& program) const;
+    // program draws this desktop. Its program's name (WM_CLASS) in program when asked for, or
+    // the window's id.
+    bool foreignDesktop(std::string* program = nullptr) const;
 
 private:
     struct TopLevel {

@@ -124,8 +124,8 @@ DesktopBackend::Connect X11Desktop::connect(WallpaperSession& session, std::stri
     }
     const std::vector<MonitorArea> monitors = readMonitors(_display);
     if (isXwayland(_display, monitors)) {
-        error = "DISPLAY is Xwayland, whose compositor has no layer-shell: X11 windows cannot go under its own";
-        return Connect::Unsuitable;
+        error = "this X server is Xwayland: the wallpaper cannot go under the Wayland compositor's own windows";
+        return Connect::Failed;
     }
 
     const Window root = DefaultRootWindow(_display);
@@ -136,7 +136,7 @@ DesktopBackend::Connect X11Desktop::connect(WallpaperSession& session, std::stri
     _windows = std::make_unique<TopLevelWindows>(_display, _atoms, _own);
     _windows->start();
     std::string program;
-    if (_windows->foreignDesktop(program)) {
+    if (_windows->foreignDesktop(&program)) {
         error = "another program (" + program + ") draws this X11 desktop; the wallpaper cannot go between its background and its icons";
         return Connect::Failed;
     }
@@ -355,8 +355,7 @@ void X11Desktop::showWindow(X11Monitor& monitor, bool shown)
 
 void X11Desktop::followForeignDesktop()
 {
-    std::string program;
-    const bool foreign = _windows->foreignDesktop(program);
+    const bool foreign = _windows->foreignDesktop();
     if (foreign == _yielding)
         return;
     _yielding = foreign;

@@ -315,7 +315,8 @@ TEST_P(CoverageCase, MirrorTellsTheRuleWhatCovers)
 
     EXPECT_EQ(hidden(), c.hidden);
     std::string program;
-    EXPECT_EQ(_mirror->foreignDesktop(program), c.foreign != nullptr);
+    EXPECT_EQ(_mirror->foreignDesktop(&program), c.foreign != nullptr);
+    EXPECT_EQ(_mirror->foreignDesktop(), c.foreign != nullptr);
     if (c.foreign) {
         EXPECT_EQ(program, c.foreign);
     }
