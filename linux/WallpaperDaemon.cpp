@@ -8,19 +8,10 @@
 #include <cerrno>
 #include <cstdio>
 
-#include "2d/Scene.h"
 #include "LayerSurfaceView.h"
-#include "base/AutoreleasePool.h"
 #include "base/Director.h"
-#include "renderer/Renderer.h"
-#include "wallpaper/WallpaperCatalogue.h"
 
 namespace {
-
-constexpr int32_t kFirstWallpaper = 4;  // Solid_Bubbles, as on Windows
-constexpr auto kFrameInterval = std::chrono::microseconds(16667);  // at most 60 frames a second
-// A surface whose frame callback is this late is hidden or on a sleeping output.
-constexpr auto kPausedAfter = std::chrono::milliseconds(250);
 
 volatile sig_atomic_t stopRequested = 0;
 
@@ -31,149 +22,48 @@ void requestStop(int)
 
 } // namespace
 
-struct WallpaperDaemon::Place {
-    WaylandOutput* output = nullptr;
-    LayerSurfaceView* view = nullptr;  // held by the surface set
-    int32_t wallpaper = -1;
-    // Frames are due on a grid of 1/60 s steps, as in the engine's run loop: a frame callback
-    // that comes a little before its step waits for it, and one that comes a little after does
-    // not push the steps after it back, so a 60 Hz compositor gets every one of its frames.
-    Clock::time_point nextDue{};
-};
+WallpaperDaemon::WallpaperDaemon() : _desktop(*this) {}
 
-WallpaperDaemon::WallpaperDaemon() : _desktop(*this)
-{
-    _places.reserve(8);
-}
-
-WallpaperDaemon::~WallpaperDaemon()
-{
-    _surfaces.detach();
-}
-
-WallpaperDaemon::Place* WallpaperDaemon::placeOf(const WaylandOutput& output) const
-{
-    return static_cast<Place*>(output.user);
-}
-
-std::size_t WallpaperDaemon::surfaceIndex(const Place& place)
-{
-    const Surface* surface = _surfaces.find(place.view);
-    return static_cast<std::size_t>(surface - &_surfaces.at(0));
-}
+WallpaperDaemon::~WallpaperDaemon() = default;
 
 void WallpaperDaemon::outputReady(WaylandOutput& output)
 {
     LayerSurfaceView* view = LayerSurfaceView::create(_desktop, output);
-    if (!view)
-        return;
-    // The renderer sets up GL once, with the first context current.
-    cocos2d::Director::getInstance()->getRenderer()->init();
-    auto* place = new Place{&output, view, -1, Clock::time_point{}};
-    _surfaces.add(view);
-    _places.push_back(place);
-    output.user = place;
-    showOn(*place, kFirstWallpaper);
+    if (view)
+        output.monitor = _session.addMonitor(view, output.name);
 }
 
 void WallpaperDaemon::outputResized(WaylandOutput& output)
 {
-    if (Place* place = placeOf(output))
-        place->view->followOutput();
+    _session.resizeMonitor(output.monitor, static_cast<float>(output.pixelWidth()),
+                           static_cast<float>(output.pixelHeight()));
 }
 
 void WallpaperDaemon::outputGone(WaylandOutput& output)
 {
-    Place* place = placeOf(output);
-    if (!place)
-        return;
-    const std::size_t index = surfaceIndex(*place);
-    _surfaces.setScene(index, nullptr);
-    _surfaces.remove(index);
-    _places.erase(std::find(_places.begin(), _places.end(), place));
-    delete place;
-    output.user = nullptr;
-    // The scene and its GL objects go now, while the context is current on this output.
-    cocos2d::AutoreleasePool::getInstance()->clear();
+    _session.removeMonitor(output.monitor);
 }
 
-void WallpaperDaemon::showOn(Place& place, int32_t wallpaper)
+void WallpaperDaemon::frameDue(WaylandOutput& output, bool due)
 {
-    cocos2d::Scene* scene = createWallpaperScene(wallpaper);
-    if (!scene)
-        return;  // the wallpaper shown so far stays
-    _surfaces.setScene(surfaceIndex(place), scene);
-    place.wallpaper = wallpaper;
+    _session.setPaused(output.monitor, PauseReason::NoFrameDue, !due);
 }
 
 std::vector<OutputStatus> WallpaperDaemon::outputStatus() const
 {
-    const Clock::time_point now = Clock::now();
-    std::vector<OutputStatus> status;
-    for (const auto& output : _desktop.outputs()) {
-        const Place* place = placeOf(*output);
-        if (!place)
-            continue;
-        const bool drawing = output->frameDue || now - output->frameAsked < kPausedAfter;
-        status.push_back(OutputStatus{output->name, output->pixelWidth(), output->pixelHeight(), place->wallpaper,
-                                      drawing, output->framesDrawn});
-    }
-    return status;
+    std::vector<OutputStatus> outputs;
+    for (const MonitorStatus& monitor : _session.status())
+        outputs.push_back(OutputStatus{monitor.name, monitor.pixelWidth, monitor.pixelHeight, monitor.wallpaper,
+                                       monitor.drawing(), monitor.framesDrawn});
+    return outputs;
 }
 
 bool WallpaperDaemon::showWallpaper(int32_t wallpaper, const std::string& name)
 {
-    bool found = false;
-    for (Place* place : _places) {
-        if (name.empty() || place->output->name == name) {
-            showOn(*place, wallpaper);
-            found = true;
-        }
-    }
-    return found;
-}
-
-bool WallpaperDaemon::drawDueOutputs(Clock::time_point now)
-{
-    // An output is drawn in this frame when the compositor has asked for its next frame and a
-    // sixtieth of a second has passed since its last; the others sit the frame out.
-    bool any = false;
-    for (Place* place : _places) {
-        const bool due = place->output->frameDue && now >= place->nextDue;
-        _surfaces.find(place->view)->hidden = !due;
-        any = any || due;
-    }
-    if (!any)
-        return false;
-    cocos2d::Director* director = cocos2d::Director::getInstance();
-    // After a spell with every output hidden the clocks go on from where they stood, as on
-    // Windows after a restore.
-    if (now - _lastFrame > kPausedAfter)
-        director->setNextDeltaTimeZero(true);
-    director->mainLoop();
-    _lastFrame = now;
-    for (Place* place : _places) {
-        if (_surfaces.find(place->view)->hidden)
-            continue;
-        place->nextDue += kFrameInterval;
-        if (place->nextDue <= now)
-            place->nextDue = now + kFrameInterval;
-    }
-    return true;
-}
-
-long long WallpaperDaemon::pollTimeoutUs(Clock::time_point now) const
-{
-    const int controlMs = _control.timeoutMs();
-    long long timeout = controlMs < 0 ? -1 : controlMs * 1000LL;
-    for (const Place* place : _places) {
-        if (!place->output->frameDue)
-            continue;  // woken by its frame callback
-        const long long us = std::max<long long>(
-            0, std::chrono::duration_cast<std::chrono::microseconds>(place->nextDue - now).count());
-        timeout = timeout < 0 ? us : std::min(timeout, us);
-    }
-    return timeout;
+    if (name.empty())
+        return _session.show(wallpaper);
+    const MonitorId monitor = _session.find(name);
+    return monitor != 0 && _session.show(wallpaper, monitor);
 }
 
 int WallpaperDaemon::run()
@@ -204,7 +94,8 @@ int WallpaperDaemon::run()
     sigdelset(&waitMask, SIGTERM);
 
     cocos2d::Director::getInstance()->setDisplayStats(false);
-    _surfaces.attach();
+    _session.attach();
+    _session.show(WallpaperSession::kStartWallpaper);
     if (!_desktop.connect(error)) {
         std::fprintf(stderr, "nimbo-wallpaper: %s\n", error.c_str());
         return 1;
@@ -216,7 +107,7 @@ int WallpaperDaemon::run()
     fds.reserve(16);
     bool lost = false;
     while (!_quit && !stopRequested) {
-        drawDueOutputs(Clock::now());
+        _session.drawDueMonitors(WallpaperSession::Clock::now());
         if (!_desktop.flush()) {
             lost = true;
             break;
@@ -227,7 +118,10 @@ int WallpaperDaemon::run()
         fds.push_back(pollfd{_desktop.fd(), POLLIN, 0});
         for (int fd : controlFds)
             fds.push_back(pollfd{fd, POLLIN, 0});
-        const long long timeoutUs = pollTimeoutUs(Clock::now());
+        const int controlMs = _control.timeoutMs();
+        long long timeoutUs = _session.microsecondsUntilDue(WallpaperSession::Clock::now());
+        if (controlMs >= 0)
+            timeoutUs = timeoutUs < 0 ? controlMs * 1000LL : std::min(timeoutUs, controlMs * 1000LL);
         const timespec timeout{static_cast<time_t>(timeoutUs / 1000000), static_cast<long>(timeoutUs % 1000000) * 1000L};
         const int ready = ppoll(fds.data(), fds.size(), timeoutUs < 0 ? nullptr : &timeout, &waitMask);
         const bool readable = ready > 0 && (fds[0].revents & POLLIN);

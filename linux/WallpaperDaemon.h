@@ -1,18 +1,17 @@
 #pragma once
 
-#include <chrono>
 #include <string>
 #include <vector>
 
 #include "ControlSocket.h"
 #include "WaylandDesktop.h"
 #include "control/ControlProtocol.h"
-#include "wallpaper/SurfaceSet.h"
+#include "wallpaper/WallpaperSession.h"
 
-// The running wallpaper on a Wayland desktop: a surface per output, each with a wallpaper of its
-// own, drawn when the compositor asks for a frame and at most 60 times a second, and the
-// control socket served between frames. One thread; it sleeps in poll() whenever no output is
-// due, so hidden outputs cost nothing.
+// The running wallpaper on a Wayland desktop: each output a monitor of the session, drawn when
+// the compositor asks for a frame and at most 60 times a second, and the control socket served
+// between frames. One thread; it sleeps in poll() whenever no output is due, so hidden outputs
+// cost nothing.
 class WallpaperDaemon final : public OutputListener, public ControlTarget {
 public:
     WallpaperDaemon();
@@ -26,6 +25,7 @@ public:
     void outputReady(WaylandOutput& output) override;
     void outputResized(WaylandOutput& output) override;
     void outputGone(WaylandOutput& output) override;
+    void frameDue(WaylandOutput& output, bool due) override;
 
     // ControlTarget
     std::vector<OutputStatus> outputStatus() const override;
@@ -33,21 +33,9 @@ public:
     void quit() override { _quit = true; }
 
 private:
-    struct Place;
-    using Clock = std::chrono::steady_clock;
-
-    // How long to wait for events: until the next output's frame step, -1 for no limit.
-    long long pollTimeoutUs(Clock::time_point now) const;
-    bool drawDueOutputs(Clock::time_point now);
-    void showOn(Place& place, int32_t wallpaper);
-    Place* placeOf(const WaylandOutput& output) const;
-    std::size_t surfaceIndex(const Place& place);
-
-    std::vector<Place*> _places;
-    SurfaceSet _surfaces;
-    // Declared after the surfaces, so destroyed first: its outputs leave while the surfaces exist.
+    WallpaperSession _session;
+    // Declared after the session, so destroyed first: its outputs leave while the session exists.
     WaylandDesktop _desktop;
     ControlServer _control;
-    Clock::time_point _lastFrame{};
     bool _quit = false;
 };

@@ -3,6 +3,8 @@
 #include <wayland-client.h>
 #include <wayland-egl.h>
 
+#include <EGL/eglext.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -130,8 +132,9 @@ bool WaylandDesktop::connect(std::string& error)
         error = "this Wayland compositor has no layer-shell (wlr-layer-shell-unstable-v1), which a wallpaper needs";
         return false;
     }
-    _egl = std::make_unique<EglContext>();
-    if (!_egl->init(_display)) {
+    _egl = std::make_unique<cocos2d::EglContext>();
+    std::string eglError;
+    if (!_egl->init(EGL_PLATFORM_WAYLAND_KHR, _display, eglError)) {
         error = "no desktop OpenGL through EGL on this Wayland display";
         return false;
     }
@@ -275,10 +278,11 @@ void WaylandDesktop::onConfigure(WaylandOutput& output, uint32_t serial, uint32_
         output.appliedScale = output.scale;
         wl_surface_set_buffer_scale(output.surface, output.scale);
         output.eglWindow = wl_egl_window_create(output.surface, output.pixelWidth(), output.pixelHeight());
-        output.eglSurface = output.eglWindow ? _egl->createSurface(output.eglWindow) : EGL_NO_SURFACE;
+        output.eglSurface = output.eglWindow ? _egl->createWindowSurface(output.eglWindow) : EGL_NO_SURFACE;
         if (output.eglSurface == EGL_NO_SURFACE)
             return;  // nothing can be drawn here; the other outputs go on
         output.frameDue = true;  // the first buffer is ours to send
+        _egl->makeCurrent(output.eglSurface);
         _listener.outputReady(output);
     } else if (sized) {
         applySize(output);
@@ -310,6 +314,7 @@ void WaylandDesktop::onFrameDone(WaylandOutput& output)
     wl_callback_destroy(output.frameCallback);
     output.frameCallback = nullptr;
     output.frameDue = true;
+    _listener.frameDue(output, true);
 }
 
 bool WaylandDesktop::beginFrame(WaylandOutput& output)
@@ -320,16 +325,13 @@ bool WaylandDesktop::beginFrame(WaylandOutput& output)
     output.frameCallback = wl_surface_frame(output.surface);
     wl_callback_add_listener(output.frameCallback, &frameListener, &output);
     output.frameDue = false;
-    output.frameAsked = WaylandOutput::Clock::now();
+    _listener.frameDue(output, false);
     return true;
 }
 
 bool WaylandDesktop::endFrame(WaylandOutput& output)
 {
-    if (!_egl->swapBuffers(output.eglSurface))
-        return false;
-    ++output.framesDrawn;
-    return true;
+    return _egl->swapBuffers(output.eglSurface);
 }
 
 void WaylandDesktop::destroySurface(WaylandOutput& output)
@@ -339,7 +341,7 @@ void WaylandDesktop::destroySurface(WaylandOutput& output)
         _egl->makeCurrent(output.eglSurface);
         _listener.outputGone(output);
     }
-    output.user = nullptr;
+    output.monitor = 0;
     if (output.frameCallback)
         wl_callback_destroy(output.frameCallback);
     output.frameCallback = nullptr;

@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "EglContext.h"
 #include "WaylandOutput.h"
+#include "platform/linux/EglContext.h"
 
 struct wl_compositor;
 struct wl_display;
@@ -33,8 +33,10 @@ public:
     virtual void outputReady(WaylandOutput& output) = 0;
     // The surface's size or scale changed.
     virtual void outputResized(WaylandOutput& output) = 0;
-    // The output or its surface is going away; output.user must be let go.
+    // The output or its surface is going away; what is drawn there must be let go.
     virtual void outputGone(WaylandOutput& output) = 0;
+    // The next frame was asked for (due false) or the compositor asked for it (due true).
+    virtual void frameDue(WaylandOutput& output, bool due) = 0;
 };
 
 class WaylandDesktop {
@@ -84,7 +86,7 @@ private:
     wl_compositor* _compositor = nullptr;
     zwlr_layer_shell_v1* _layerShell = nullptr;
     zxdg_output_manager_v1* _xdgOutputManager = nullptr;
-    std::unique_ptr<EglContext> _egl;
+    std::unique_ptr<cocos2d::EglContext> _egl;
     std::vector<std::unique_ptr<WaylandOutput>> _outputs;
     bool _connected = false;  // set after the first round trip: outputs are then made at once
 };

@@ -93,7 +93,7 @@ public:
     // follows, the pointer goes back to the centre). Zero sizes change nothing.
     void resizeMonitor(MonitorId id, float pixelWidth, float pixelHeight);
     void setPaused(MonitorId id, PauseReason reason, bool paused);
-    // Its scene leaves the stage and is freed now (the context must be current), its view is let go.
+    // Its scene leaves the stage and is freed now (a GL context must be current), its view is let go.
     void removeMonitor(MonitorId id);
 
     // ---- What the user asks.
@@ -108,7 +108,7 @@ public:
     // The wallpaper last shown on every monitor; -1 before the first.
     int32_t shownOnAll() const { return _shownOnAll; }
 
-    std::vector<MonitorStatus> status() const;
+    std::vector<MonitorStatus> status(Clock::time_point now = Clock::now()) const;
     // The monitor of that name, or 0.
     MonitorId find(const std::string& name) const;
     std::size_t monitorCount() const { return _monitors.size(); }

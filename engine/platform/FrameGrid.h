@@ -29,8 +29,6 @@ public:
         if (_next <= now)
             _next = now + _step;
     }
-    // Due at once, and the grid starts again from the next frame drawn.
-    void restart() { _next = Clock::time_point{}; }
 
 private:
     Clock::duration _step;

@@ -5,16 +5,12 @@
 #include <GLFW/glfw3.h>
 
 #include "platform/Application.h"
+#include "renderer/backend/Device.h"
 #include "renderer/backend/GL.h"
 
 namespace cocos2d {
 
 int GLViewImpl::s_glfwUsers = 0;
-
-GLViewImpl* GLViewImpl::create(const std::string& viewName)
-{
-    return create(viewName, false);
-}
 
 GLViewImpl* GLViewImpl::create(const std::string& viewName, bool resizable)
 {
@@ -60,6 +56,8 @@ GLViewImpl* GLViewImpl::createReplacement(const std::string& viewName, bool resi
         if (view && view->initWithRect(viewName, rect, resizable, attempt, false)) {
             if (shared)
                 *shared = attempt != nullptr;
+            if (share && !attempt)
+                backend::Device::getInstance()->contextLost();
             view->autorelease();
             return view;
         }

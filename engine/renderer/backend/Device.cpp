@@ -1,7 +1,9 @@
 #include "renderer/backend/Device.h"
 
+#include <algorithm>
 #include <new>
 
+#include "renderer/backend/GL.h"
 #include "renderer/backend/ProgramGL.h"
 
 namespace cocos2d {
@@ -15,7 +17,25 @@ Device* Device::getInstance()
 
 Program* Device::newProgram(const std::string& vertexShader, const std::string& fragmentShader)
 {
-    return new (std::nothrow) ProgramGL(vertexShader, fragmentShader);
+    for (const Shared& shared : _programs) {
+        if (shared.generation == _generation && shared.program->getFragmentShader() == fragmentShader &&
+            shared.program->getVertexShader() == vertexShader) {
+            shared.program->retain();
+            return shared.program;
+        }
+    }
+    auto* program = new (std::nothrow) ProgramGL(vertexShader, fragmentShader);
+    // A program made before GL was there never built: the same texts build anew once it is.
+    if (program && gl::isLoaded())
+        _programs.push_back(Shared{program, _generation});
+    return program;
+}
+
+void Device::forget(const Program* program)
+{
+    _programs.erase(std::remove_if(_programs.begin(), _programs.end(),
+                                   [program](const Shared& shared) { return shared.program == program; }),
+                    _programs.end());
 }
 
 } // namespace backend

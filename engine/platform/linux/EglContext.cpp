@@ -1,0 +1,132 @@
+#include "platform/linux/EglContext.h"
+
+#include <EGL/eglext.h>
+
+#include "renderer/backend/GL.h"
+
+namespace cocos2d {
+
+namespace {
+
+// With windows: an opaque 8-bit colour buffer without alpha, so the compositor gets XRGB buffers
+// and never blends the wallpaper with what lies under it, whatever alpha a shader writes. The
+// surfaceless platform has no windows; the tools draw into framebuffer objects of their own.
+EGLConfig chooseConfig(EGLDisplay display, bool windows)
+{
+    const EGLint wanted[] = {
+        EGL_SURFACE_TYPE, windows ? EGL_WINDOW_BIT : 0,
+        EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT,
+        EGL_RED_SIZE, 8, EGL_GREEN_SIZE, 8, EGL_BLUE_SIZE, 8,
+        EGL_ALPHA_SIZE, 0,
+        EGL_NONE,
+    };
+    EGLConfig configs[64];
+    EGLint count = 0;
+    if (!eglChooseConfig(display, wanted, configs, 64, &count) || count == 0)
+        return nullptr;
+    for (EGLint i = 0; i < count; ++i) {
+        EGLint alpha = -1, red = -1;
+        eglGetConfigAttrib(display, configs[i], EGL_ALPHA_SIZE, &alpha);
+        eglGetConfigAttrib(display, configs[i], EGL_RED_SIZE, &red);
+        if (alpha == 0 && red == 8)
+            return configs[i];
+    }
+    return configs[0];
+}
+
+} // namespace
+
+EglContext::~EglContext()
+{
+    if (_display == EGL_NO_DISPLAY)
+        return;
+    eglMakeCurrent(_display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    if (_context != EGL_NO_CONTEXT)
+        eglDestroyContext(_display, _context);
+    eglReleaseThread();
+}
+
+bool EglContext::init(EGLenum platform, void* nativeDisplay, std::string& error)
+{
+    _display = eglGetPlatformDisplay(platform, nativeDisplay, nullptr);
+    if (_display == EGL_NO_DISPLAY || !eglInitialize(_display, nullptr, nullptr)) {
+        _display = EGL_NO_DISPLAY;
+        error = "cannot open an EGL display";
+        return false;
+    }
+    if (!eglBindAPI(EGL_OPENGL_API)) {
+        error = "EGL offers no desktop OpenGL here";
+        return false;
+    }
+    _config = chooseConfig(_display, platform != EGL_PLATFORM_SURFACELESS_MESA);
+    if (!_config) {
+        error = "EGL has no 8-bit OpenGL configuration here";
+        return false;
+    }
+    _context = eglCreateContext(_display, _config, EGL_NO_CONTEXT, nullptr);
+    if (_context == EGL_NO_CONTEXT) {
+        error = "cannot create a desktop OpenGL context through EGL";
+        return false;
+    }
+    if (!eglMakeCurrent(_display, EGL_NO_SURFACE, EGL_NO_SURFACE, _context)) {
+        error = "EGL cannot make a context current without a surface";
+        return false;
+    }
+    // Mesa's EGL returns core entry points too (EGL_KHR_get_all_proc_addresses), 1.1 included.
+    if (!gl::loadFunctions(eglGetProcAddress)) {
+        error = "the OpenGL context lacks functions the wallpaper needs";
+        return false;
+    }
+    return true;
+}
+
+EGLint EglContext::nativeVisualId() const
+{
+    EGLint visual = 0;
+    if (_config)
+        eglGetConfigAttrib(_display, _config, EGL_NATIVE_VISUAL_ID, &visual);
+    return visual;
+}
+
+EGLSurface EglContext::createWindowSurface(void* nativeWindow)
+{
+    EGLSurface surface = eglCreatePlatformWindowSurface(_display, _config, nativeWindow, nullptr);
+    if (surface == EGL_NO_SURFACE)
+        return surface;
+    // Swap interval 0: eglSwapBuffers must never wait for a frame callback of its own, or a
+    // hidden output would block the loop that serves the others; pacing comes from the backend.
+    // The interval belongs to the surface that is current, so bind it for the call and go back.
+    const EGLSurface previous = eglGetCurrentSurface(EGL_DRAW);
+    if (!makeCurrent(surface)) {
+        destroySurface(surface);
+        return EGL_NO_SURFACE;
+    }
+    eglSwapInterval(_display, 0);
+    makeCurrent(previous);
+    return surface;
+}
+
+void EglContext::destroySurface(EGLSurface surface)
+{
+    if (surface == EGL_NO_SURFACE)
+        return;
+    // The context stays bound, to no surface: GL work may follow before the next frame.
+    if (eglGetCurrentSurface(EGL_DRAW) == surface)
+        eglMakeCurrent(_display, EGL_NO_SURFACE, EGL_NO_SURFACE, _context);
+    eglDestroySurface(_display, surface);
+}
+
+bool EglContext::makeCurrent(EGLSurface surface)
+{
+    if (eglMakeCurrent(_display, surface, surface, _context))
+        return true;
+    eglMakeCurrent(_display, EGL_NO_SURFACE, EGL_NO_SURFACE, _context);
+    return false;
+}
+
+bool EglContext::swapBuffers(EGLSurface surface)
+{
+    return eglSwapBuffers(_display, surface);
+}
+
+} // namespace cocos2d
