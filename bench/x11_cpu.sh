@@ -40,8 +40,7 @@ measure() {
 
 # maximized_over +X+Y: an xlogo there, maximized over the monitor it is on.
 maximized_over() {
-    (in_session xlogo -geometry "200x100$1" -title "cover$1") >/dev/null 2>&1 &
-    session_pids+=($!)
+    start_client "cover$1" xlogo -geometry "200x100$1" -title "cover$1"
     wait_for 10 in_session wmctrl -r "cover$1" -b add,maximized_vert,maximized_horz || fail "cannot maximize cover$1"
 }
 

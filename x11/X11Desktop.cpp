@@ -25,12 +25,17 @@
 
 #include "X11Desktop.h"
 
+#include <X11/Xlib-xcb.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/Xrandr.h>
 #include <X11/extensions/shape.h>
 #include <EGL/eglext.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdio>
 
 #include "RandrMonitors.h"
 #include "X11View.h"
@@ -83,16 +88,32 @@ X11Desktop::X11Desktop()
 
 X11Desktop::~X11Desktop()
 {
-    if (!_lost) {
-        while (!_monitors.empty())
-            removeMonitor(*_monitors.back());
-    }
+    while (!_monitors.empty())
+        removeMonitor(*_monitors.back());
     _windows.reset();
     _egl.reset();
-    if (_visual.colormap != None)
-        XFreeColormap(_display, _visual.colormap);
-    if (_display)
+    if (!_display)
+        return;
+    if (!connectionLost()) {
+        if (_visual.colormap != None)
+            XFreeColormap(_display, _visual.colormap);
         XCloseDisplay(_display);
+        return;
+    }
+    // Closing a broken connection still frees Xlib's memory, but Xlib writes a warning for
+    // each request it can no longer send on the way; the wallpaper has said its one line already.
+    std::fflush(stderr);
+    const int savedError = dup(STDERR_FILENO);
+    const int nowhere = open("/dev/null", O_WRONLY);
+    if (savedError >= 0 && nowhere >= 0)
+        dup2(nowhere, STDERR_FILENO);
+    XCloseDisplay(_display);
+    if (savedError >= 0 && nowhere >= 0)
+        dup2(savedError, STDERR_FILENO);
+    if (nowhere >= 0)
+        close(nowhere);
+    if (savedError >= 0)
+        close(savedError);
 }
 
 DesktopBackend::Connect X11Desktop::connect(WallpaperSession& session, std::string& error)
@@ -106,6 +127,7 @@ DesktopBackend::Connect X11Desktop::connect(WallpaperSession& session, std::stri
     XSetErrorHandler(ignoreError);
     XSetIOErrorHandler(quietIOError);
     XSetIOErrorExitHandler(_display, noteLostConnection, &_lost);
+    _xcb = XGetXCBConnection(_display);
 
     int randrError = 0, major = 0, minor = 0;
     if (!XRRQueryExtension(_display, &_randrEventBase, &randrError) || !XRRQueryVersion(_display, &major, &minor) ||
@@ -182,7 +204,7 @@ bool X11Desktop::prepareWait()
     if (!handleQueued())
         return false;
     XFlush(_display);
-    return !_lost;
+    return !connectionLost();
 }
 
 bool X11Desktop::dispatch(bool readable)
@@ -195,6 +217,8 @@ bool X11Desktop::dispatch(bool readable)
 
 bool X11Desktop::handleQueued()
 {
+    if (connectionLost())
+        return false;
     while (!_lost && XEventsQueued(_display, QueuedAlready) > 0) {
         XEvent event;
         XNextEvent(_display, &event);
@@ -330,12 +354,14 @@ void X11Desktop::addMonitor(const MonitorArea& area)
 
 void X11Desktop::removeMonitor(X11Monitor& monitor)
 {
-    // Its scene's GL objects are freed in removeMonitor: the context must be current.
-    _egl->makeCurrent(monitor.eglSurface);
+    // Its scene's GL objects are freed in removeMonitor: the context must be current, on the
+    // monitor's surface while the server is there.
+    _egl->makeCurrent(connectionLost() ? EGL_NO_SURFACE : monitor.eglSurface);
     _session->removeMonitor(monitor.id);
     monitor.view = nullptr;
     _egl->destroySurface(monitor.eglSurface);
-    XDestroyWindow(_display, monitor.window);
+    if (!_lost)
+        XDestroyWindow(_display, monitor.window);
     _own.erase(std::remove(_own.begin(), _own.end(), monitor.window), _own.end());
     _monitors.erase(std::find_if(_monitors.begin(), _monitors.end(),
                                  [&](const std::unique_ptr<X11Monitor>& m) { return m.get() == &monitor; }));
@@ -380,6 +406,13 @@ void X11Desktop::followCoverage()
     }
 }
 
+bool X11Desktop::connectionLost()
+{
+    // EGL's requests go out through xcb, which may see the server go before Xlib does.
+    _lost = _lost || xcb_connection_has_error(_xcb);
+    return _lost;
+}
+
 void X11Desktop::beginFrame(X11Monitor& monitor)
 {
     _egl->makeCurrent(monitor.eglSurface);
@@ -387,5 +420,8 @@ void X11Desktop::beginFrame(X11Monitor& monitor)
 
 void X11Desktop::endFrame(X11Monitor& monitor)
 {
-    _egl->swapBuffers(monitor.eglSurface);
+    // Mesa's software swap cuts the picture into requests of the connection's largest size, which
+    // is 0 once the connection is broken: it would never finish.
+    if (!connectionLost())
+        _egl->swapBuffers(monitor.eglSurface);
 }

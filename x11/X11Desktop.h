@@ -1,6 +1,7 @@
 #pragma once
 
 #include <X11/Xlib.h>
+#include <xcb/xcb.h>
 
 #include <memory>
 #include <string>
@@ -36,6 +37,7 @@ public:
 
 private:
     bool handleQueued();
+    bool connectionLost();
     void handle(const XEvent& event);
     void handleOwn(X11Monitor& monitor, const XEvent& event);
     X11Monitor* monitorOfWindow(Window window);
@@ -56,6 +58,7 @@ private:
     std::vector<Window> _own;  // the monitors' windows, for telling them from other programs'
     std::unique_ptr<TopLevelWindows> _windows;
     bool _lost = false;  // set by Xlib when the connection breaks
+    xcb_connection_t* _xcb = nullptr;  // the same connection, as EGL draws through it
     bool _monitorsChanged = false;
     bool _coverageChanged = false;
     bool _yielding = false;  // another program's desktop window has come: ours are withdrawn

@@ -39,10 +39,22 @@ wait_for() {
 }
 
 # in_session CMD...: CMD on this session's display, with nothing of the caller's desktop.
+# `(exec_in_session CMD) &` starts it in the background with $! as its own pid.
 llvmpipe_threads=2
-in_session() {
-    env -i PATH=/usr/bin:/bin HOME="$work" XDG_RUNTIME_DIR="$runtime" DISPLAY="$DISPLAY" \
+in_session() { (exec_in_session "$@"); }
+exec_in_session() {
+    exec env -i PATH=/usr/bin:/bin HOME="$work" XDG_RUNTIME_DIR="$runtime" DISPLAY="$DISPLAY" \
         MESA_SHADER_CACHE_DISABLE=true ${llvmpipe_threads:+LP_NUM_THREADS=$llvmpipe_threads} "$@"
+}
+
+# start_client NAME CMD...: another program in the background, its pid in $client_pid and its
+# output in NAME.log.
+start_client() {
+    local name="$1"
+    shift
+    (exec_in_session "$@") >"$work/$name.log" 2>&1 &
+    client_pid=$!
+    session_pids+=("$client_pid")
 }
 
 # start_x [WIDTHxHEIGHT]: an Xvfb on a display it picks itself, in $DISPLAY.
@@ -64,8 +76,7 @@ two_monitors() {
 }
 
 start_openbox() {
-    (in_session openbox --sm-disable) >"$work/openbox.log" 2>&1 &
-    session_pids+=($!)
+    start_client openbox openbox --sm-disable
     managed() { in_session xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'; }
     wait_for 10 managed || fail "openbox did not start"
 }
@@ -79,9 +90,8 @@ desktop() {
 
 # start_wallpaper [PROGRAM]: the wallpaper in the background, its pid in $wallpaper_pid.
 start_wallpaper() {
-    (in_session "${1:-$nimbo}") >"$work/wallpaper.log" 2>&1 &
-    wallpaper_pid=$!
-    session_pids+=("$wallpaper_pid")
+    start_client wallpaper "${1:-$nimbo}"
+    wallpaper_pid=$client_pid
     wait_for 10 in_session "$nimbo" query || fail "nimbo-wallpaper did not answer"
 }
 

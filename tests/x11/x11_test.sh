@@ -74,7 +74,7 @@ case_pictures() {
 # at the pointer).
 shown_at() {
     local id
-    for id in $(in_session xwininfo -root -children | awk -v at="$1" '$0 ~ at " " { print $1 }'); do
+    for id in $(in_session xwininfo -root -children | awk -v at="$1 " 'index($0, at) { print $1 }'); do
         in_session xwininfo -id "$id" | grep -q 'Map State: IsViewable' && return 0
     done
     return 1
@@ -122,9 +122,8 @@ case_monitors() {
 case_covered() {
     desktop
     both_drawing
-    (in_session xlogo -geometry 300x200+100+100) >"$work/xlogo.log" 2>&1 &
-    local xlogo=$!
-    session_pids+=("$xlogo")
+    start_client xlogo xlogo -geometry 300x200+100+100
+    local xlogo=$client_pid
     wait_for 10 in_session wmctrl -r xlogo -b add,maximized_vert,maximized_horz ||
         fail "cannot maximize xlogo"
     paused() { [ "$(state "$1")" = paused ]; }
@@ -143,9 +142,8 @@ case_covered() {
 
 # start_desktop_window: an xlogo that says it is a desktop window, its client window in $other.
 start_desktop_window() {
-    (in_session xlogo -geometry 300x200+100+100) >"$work/xlogo.log" 2>&1 &
-    xlogo_pid=$!
-    session_pids+=("$xlogo_pid")
+    start_client xlogo xlogo -geometry 300x200+100+100
+    xlogo_pid=$client_pid
     other="$(in_session xdotool search --sync --class xlogo | head -n1)"
     [ -n "$other" ] || fail "no xlogo window"
     in_session xprop -id "$other" -f _NET_WM_WINDOW_TYPE 32a -set _NET_WM_WINDOW_TYPE _NET_WM_WINDOW_TYPE_DESKTOP ||
