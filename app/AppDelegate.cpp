@@ -69,10 +69,11 @@ bool AppDelegate::launch()
 
     // Maximized once, a second after the first frame: by then the view sits in the desktop host,
     // so it fills the desktop behind the icons. With several monitors each gets a view of its own
-    // on it instead, so that each shows a whole picture.
+    // on it instead, so that each shows a whole picture. In the newer shell tree a maximize would
+    // activate the view and lift it over the icons: the embedder sizes it there instead.
     director->getScheduler()->schedule(
         [view](float) {
-            if (!monitorViews->layOut())
+            if (!monitorViews->layOut() && !desktopEmbedder->fillHost())
                 glfwMaximizeWindow(view->getWindow());
             if (coverageWatcher)
                 coverageWatcher->evaluate();

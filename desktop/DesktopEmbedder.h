@@ -6,6 +6,8 @@
 #include <windows.h>
 #include <shellapi.h>
 
+#include <vector>
+
 #include "desktop/HostLayout.h"
 
 class DesktopEmbedder {
@@ -20,9 +22,9 @@ public:
     bool placeBehindIcons();
 
     // Gives another view (a monitor's own) the place the last search found for the view: a child
-    // of the wallpaper worker in the older tree; in the newer tree a layered child of the program
-    // manager right below its icon view, so that the icons stay on top. Without a host it does
-    // nothing and the window stays top-level. Returns the host, or null.
+    // of the wallpaper worker in the older tree (SetParent alone); in the newer tree a layered
+    // WS_CHILD of the program manager right below its icon view, so that the icons stay on top.
+    // Without a host it does nothing and the window stays top-level. Returns the host, or null.
     HWND placeInHost(HWND view) const;
 
     // The view window was made again; the hook stays, being the thread's.
@@ -31,10 +33,22 @@ public:
     // True while the host of the last placement exists and still holds the view.
     bool hostHoldsView() const;
 
-    // Sizes the view to its host's client area once it has been maximized
-    // (a new resolution, a monitor added or removed, a new shell). Before the
-    // delayed maximize the view keeps its first size.
+    // The newer tree's maximize: sizes the view to the program manager's client area and shows it
+    // without activating it, right below the icon view. False, doing nothing, in the older tree
+    // and without a host, where the view is maximized (ShowWindow) as ever.
+    bool fillHost();
+
+    // Sizes the view to its host's client area once it has been maximized, or
+    // filled in the newer tree (a new resolution, a monitor added or removed,
+    // a new shell). Before the delayed maximize the view keeps its first size.
+    // In the newer tree the views' place in the Z order is asserted too.
     void fitToHost();
+
+    // The newer tree: puts every view of the view's thread among the program manager's children
+    // right below the icon view again, in the order they stand; true when one had moved. Nothing
+    // elsewhere.
+    bool keepBelowIconView();
+    bool viewsBelowIconView() const;
 
     // Adds and deletes the tray icon; both return Shell_NotifyIconW's result.
     BOOL addTrayIcon();
@@ -46,6 +60,12 @@ public:
     HWND viewWindow;
     HWND hostWindow = nullptr;
     HostLayout layout = HostLayout::None;
+    // The newer tree: fillHost made the view fill its host, and fitToHost keeps it so. Cleared
+    // when the views stand on their monitors instead.
+    bool viewFillsHost = false;
+
+private:
+    std::vector<HWND> viewsInProgramManager() const;
 };
 
 extern DesktopEmbedder* desktopEmbedder;   // set by launch, never freed

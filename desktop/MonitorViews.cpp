@@ -22,7 +22,7 @@ bool sameRect(const coverage::ScreenRect& a, const coverage::ScreenRect& b)
 
 } // namespace
 
-MonitorViews::MonitorViews(WallpaperSession& session, const DesktopEmbedder& embedder, GLViewImpl* firstView)
+MonitorViews::MonitorViews(WallpaperSession& session, DesktopEmbedder& embedder, GLViewImpl* firstView)
     : _session(session), _embedder(embedder)
 {
     addView(firstView);
@@ -62,9 +62,11 @@ bool MonitorViews::layOut()
     GLViewImpl* firstView = _views.front().view;
     HWND first = windowOf(firstView);
     HWND host = _embedder.hostHoldsView() ? _embedder.hostWindow : nullptr;
-    // A maximized window ignores a new position until it is restored.
+    // A maximized window ignores a new position until it is restored. The newer tree's view is
+    // never maximized, only sized to its host, and from now on it stands on its monitor instead.
     if (IsZoomed(first))
         glfwRestoreWindow(firstView->getWindow());
+    _embedder.viewFillsHost = false;
 
     // Views beyond the monitors go, last first; missing ones are made in the first's image.
     while (_views.size() > monitors.size()) {
@@ -88,6 +90,7 @@ bool MonitorViews::layOut()
             _embedder.placeInHost(window);
         place(window, host, _views[i].monitor);
     }
+    _embedder.keepBelowIconView();
     return true;
 }
 

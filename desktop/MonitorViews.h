@@ -5,11 +5,12 @@
 // The shell's wallpaper host spans the virtual screen, so one view maximized in it stretches one
 // picture over every monitor. With two or more monitors each gets a view of its own, the first
 // being the program's view and the others windows whose GL contexts share its programs; each is
-// given the first view's place in the host (DesktopEmbedder::placeInHost: in the newer tree below
-// the icon view, layered) and put at its monitor's rectangle mapped into the host's client area (screen coordinates less
-// the virtual screen's origin, which is negative when a monitor lies left of or above the
-// primary one). Without a host the views stay top-level, at the monitors' screen rectangles.
-// After a display change the views are made again to match the monitors.
+// given the first view's place in the host (DesktopEmbedder::placeInHost: in the newer tree right
+// below the icon view, layered, never activated) and put at its monitor's rectangle mapped into the
+// host's client area (screen coordinates less the virtual screen's origin, which is negative when a
+// monitor lies left of or above the primary one). Without a host the views stay top-level, at the
+// monitors' screen rectangles. After a display change the views are made again to match the
+// monitors.
 
 #include <windows.h>
 
@@ -26,7 +27,7 @@ class GLViewImpl;
 class MonitorViews {
 public:
     // firstView becomes the session's first monitor.
-    MonitorViews(WallpaperSession& session, const DesktopEmbedder& embedder, cocos2d::GLViewImpl* firstView);
+    MonitorViews(WallpaperSession& session, DesktopEmbedder& embedder, cocos2d::GLViewImpl* firstView);
 
     // Places a view on every monitor. Returns false and changes nothing while there is a single
     // monitor and nothing was laid out before: the first view is then maximized as ever.
@@ -56,7 +57,7 @@ private:
     void addView(cocos2d::GLViewImpl* view);
 
     WallpaperSession& _session;
-    const DesktopEmbedder& _embedder;
+    DesktopEmbedder& _embedder;
     std::vector<View> _views;
     bool _perMonitor = false;
 };

@@ -6,7 +6,8 @@ namespace {
 
 const wchar_t kWatcherClass[] = L"NimboShellWatcher";
 constexpr UINT_PTR kCheckTimer = 1;
-// A lost host is noticed within this, and a resized host refitted.
+// A lost host or a view out of its place in the Z order is noticed within
+// this, and a resized host refitted.
 constexpr UINT kCheckIntervalMs = 250;
 
 HWND findProgramManager()
@@ -76,19 +77,23 @@ void ShellWatcher::apply(const RecoverySteps& steps)
         placeAndShow();
     if (steps.addIcon)
         _embedder.readdTrayIcon();
+    // Whatever the shell did, the views keep their place below its icons.
+    _embedder.keepBelowIconView();
 }
 
 void ShellWatcher::placeAndShow()
 {
     _recovery.placed(_embedder.placeBehindIcons());
     HWND view = _embedder.viewWindow;
-    // The view's own flag: IsWindowVisible also answers for its ancestors.
-    if (!(GetWindowLongPtrW(view, GWL_STYLE) & WS_VISIBLE) || !IsZoomed(view)) {
-        // A view made again fills its place at once; only the first start
-        // waits a second for its maximize.
-        ShowWindow(view, SW_MAXIMIZE);
+    // A view made again fills its place at once; only the first start waits
+    // a second for its maximize. In the newer tree a maximize would lift the
+    // view over the icons: there it is sized and shown without activation.
+    if (!_embedder.fillHost()) {
+        // The view's own flag: IsWindowVisible also answers for its ancestors.
+        if (!(GetWindowLongPtrW(view, GWL_STYLE) & WS_VISIBLE) || !IsZoomed(view))
+            ShowWindow(view, SW_MAXIMIZE);
+        _embedder.fitToHost();
     }
-    _embedder.fitToHost();
     setViewWaiting(false);
 }
 
@@ -130,6 +135,8 @@ LRESULT CALLBACK ShellWatcher::proc(HWND window, UINT message, WPARAM wParam, LP
     switch (message) {
     case WM_TIMER:
         if (wParam == kCheckTimer) {
+            // A lost host, and views no longer right below the icon view
+            // (Explorer may reorder its children), are both put right here.
             watcher->apply(watcher->_recovery.check(watcher->observe(), now));
             // A host resized without a display change (the work area moved).
             watcher->_embedder.fitToHost();
@@ -139,6 +146,7 @@ LRESULT CALLBACK ShellWatcher::proc(HWND window, UINT message, WPARAM wParam, LP
     case WM_DISPLAYCHANGE:
         // The shell resizes its windows as it handles the same broadcast, and
         // may not have done so yet: fit now, and the next check fits again.
+        // fitToHost also puts the views back below the icon view.
         watcher->_embedder.fitToHost();
         return 0;
     case WM_SETTINGCHANGE:

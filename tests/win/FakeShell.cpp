@@ -9,6 +9,7 @@ namespace {
 const wchar_t kWorkerClass[] = L"WorkerW";
 const wchar_t kProgmanClass[] = L"progman";
 const wchar_t kIconViewClass[] = L"SHELLDLL_DefView";
+const wchar_t kIconListClass[] = L"SysListView32";  // our own stand-in for the list control
 const wchar_t kOtherClass[] = L"NimboTestOtherOwner";
 
 void registerClasses(WNDPROC progmanProc)
@@ -21,6 +22,8 @@ void registerClasses(WNDPROC progmanProc)
         wc.lpszClassName = kWorkerClass;
         RegisterClassW(&wc);
         wc.lpszClassName = kIconViewClass;
+        RegisterClassW(&wc);
+        wc.lpszClassName = kIconListClass;
         RegisterClassW(&wc);
         wc.lpszClassName = kOtherClass;
         RegisterClassW(&wc);
@@ -60,8 +63,12 @@ FakeShell::~FakeShell()
 
 void FakeShell::build()
 {
-    // None of these is shown: Wine's tray must stay clickable, and the host
-    // search looks only at classes, titles, owners and children.
+    // The older tree's windows are never shown: the host search looks only at
+    // classes, titles, owners and children. The newer tree's program manager
+    // is shown as Explorer shows it, without activation and at the bottom
+    // (Wine's tray stays above it, clickable): only in a shown tree does
+    // Windows' Z order of children matter, and that is what the newer tree's
+    // tests are about.
     requests_ = 0;
     if (layout_.programManager) {
         const int x = GetSystemMetrics(SM_XVIRTUALSCREEN), y = GetSystemMetrics(SM_YVIRTUALSCREEN);
@@ -69,8 +76,12 @@ void FakeShell::build()
                                    height_, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
         SetWindowLongPtrW(progman_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
         if (layout_.newerTree) {
-            iconView_ = CreateWindowExW(0, kIconViewClass, L"", WS_CHILD | WS_VISIBLE, 0, 0, width_, height_,
-                                        progman_, nullptr, GetModuleHandleW(nullptr), nullptr);
+            iconView_ = CreateWindowExW(WS_EX_TRANSPARENT, kIconViewClass, L"", WS_CHILD | WS_VISIBLE, 0, 0, width_,
+                                        height_, progman_, nullptr, GetModuleHandleW(nullptr), nullptr);
+            iconList_ = CreateWindowExW(0, kIconListClass, L"FolderView", WS_CHILD | WS_VISIBLE, 0, 0, width_,
+                                        height_, iconView_, nullptr, GetModuleHandleW(nullptr), nullptr);
+            ShowWindow(progman_, SW_SHOWNOACTIVATE);
+            SetWindowPos(progman_, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOACTIVATE | SWP_NOMOVE | SWP_NOSIZE);
         }
     }
     if (!layout_.newerTree) {
@@ -91,7 +102,7 @@ void FakeShell::tearDown()
         DestroyWindow(w);
     if (progman_)
         DestroyWindow(progman_);  // takes the icon view and the WorkerW child along
-    progman_ = iconView_ = childWorker_ = nullptr;
+    progman_ = iconView_ = iconList_ = childWorker_ = nullptr;
 }
 
 HWND FakeShell::createWorker(WorkerKind kind)
@@ -178,6 +189,8 @@ void FakeShell::resize(int width, int height)
         SetWindowPos(progman_, nullptr, 0, 0, width, height, flags);
     if (iconView_)
         SetWindowPos(iconView_, nullptr, 0, 0, width, height, flags);
+    if (iconList_)
+        SetWindowPos(iconList_, nullptr, 0, 0, width, height, flags);
     if (childWorker_)
         SetWindowPos(childWorker_, nullptr, 0, 0, width, height, flags);
     for (HWND w : workers_)
@@ -202,6 +215,11 @@ bool FakeShell::handleCommand(const MSG& msg)
     case kShellTaskbarOnly:
         log("taskbar_created %lu\n", static_cast<unsigned long>(GetTickCount()));
         broadcastTaskbarCreated();
+        return true;
+    case kShellRestack:
+        if (iconView_ && childWorker_)
+            SetWindowPos(childWorker_, iconView_, 0, 0, 0, 0, SWP_NOACTIVATE | SWP_NOMOVE | SWP_NOSIZE);
+        log("restacked %lu\n", static_cast<unsigned long>(GetTickCount()));
         return true;
     }
     return false;

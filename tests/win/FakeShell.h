@@ -6,8 +6,10 @@
 //  - older: top-level "WorkerW" windows. GetParent returns the owner of a
 //    WS_POPUP window, so a worker "whose parent is the program manager" is a
 //    popup owned by it, as Explorer's are.
-//  - newer: the program manager holds "SHELLDLL_DefView" and, from the first
-//    0x052C on, a "WorkerW" child at the bottom of its children.
+//  - newer: the program manager, shown without activation at the bottom of
+//    the top-level windows, holds "SHELLDLL_DefView" (with its "SysListView32"
+//    "FolderView") and, from the first 0x052C on, a "WorkerW" child at the
+//    bottom of its children.
 // It can also restart (destroy everything, make it again, broadcast
 // "TaskbarCreated"), change its size with WM_DISPLAYCHANGE, and log the
 // WM_SETTINGCHANGE broadcasts it hears.
@@ -45,6 +47,8 @@ enum ShellCommand : UINT {
                                      // 2: come back as a shell without any worker
     kShellResize = WM_APP + 2,       // wParam: width, lParam: height
     kShellTaskbarOnly = WM_APP + 3,  // "TaskbarCreated" with the same shell, as after a DPI change
+    kShellRestack = WM_APP + 4,      // newer tree: the WorkerW child goes right below the icon view,
+                                     // as Explorer may reorder its children
 };
 
 // Owns the shell's windows; they belong to the thread that constructs it,
@@ -90,6 +94,7 @@ private:
     ShellLayout layout_;
     HWND progman_ = nullptr;
     HWND iconView_ = nullptr;
+    HWND iconList_ = nullptr;   // "SysListView32" "FolderView" inside the icon view
     HWND childWorker_ = nullptr;
     HWND otherOwner_ = nullptr;
     std::vector<HWND> workers_;

@@ -91,8 +91,9 @@ TEST_P(HostSearch, ParentsTheViewAndAsksTheShell)
             ASSERT_NE(met[1], workersInEnumerationOrder().back()) << "layout should end with a non-host";
             expected = met[1];
         }
-        // The view keeps WS_POPUP, so GetParent would give its owner.
+        // In the older tree the view keeps WS_POPUP, so GetParent would give its owner.
         const HWND parent = GetAncestor(view.window(), GA_PARENT);
+        const LONG_PTR style = GetWindowLongPtrW(view.window(), GWL_STYLE);
         const bool layered = (GetWindowLongPtrW(view.window(), GWL_EXSTYLE) & WS_EX_LAYERED) != 0;
         if (c.parent == Expect::ProgramManager) {
             EXPECT_EQ(parent, shell.progman());
@@ -100,18 +101,17 @@ TEST_P(HostSearch, ParentsTheViewAndAsksTheShell)
             EXPECT_EQ(GetWindow(shell.iconView(), GW_HWNDNEXT), view.window());
             EXPECT_EQ(GetWindow(view.window(), GW_HWNDNEXT), shell.childWorker());
             EXPECT_TRUE(layered) << "a child of the composed program manager shows only when layered";
+            // A true child, which nothing can activate and so lift over the icons.
+            EXPECT_EQ(style & (WS_CHILD | WS_POPUP), WS_CHILD);
+            EXPECT_EQ(style & ~(WS_CHILD | WS_POPUP), styleBefore & ~(WS_CHILD | WS_POPUP));
             EXPECT_EQ(embedder.hostWindow, shell.progman());
             EXPECT_TRUE(embedder.hostHoldsView());
-        } else if (expected) {
-            EXPECT_EQ(parent, *expected);
         } else {
-            EXPECT_EQ(parent, GetDesktopWindow());
-        }
-        if (c.parent != Expect::ProgramManager) {
+            EXPECT_EQ(parent, expected ? *expected : GetDesktopWindow());
             EXPECT_FALSE(layered) << "only the newer tree changes the view's extended style";
+            EXPECT_EQ(style, styleBefore) << "the older tree re-parents the view and nothing else";
             EXPECT_EQ(embedder.hostHoldsView(), expected.has_value());
         }
-        EXPECT_EQ(GetWindowLongPtrW(view.window(), GWL_STYLE), styleBefore);
 
         const std::vector<ShellMessage> asked(c.messages, ShellMessage{0, 0});
         EXPECT_EQ(shell.received(), asked);

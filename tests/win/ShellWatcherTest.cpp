@@ -59,7 +59,9 @@ protected:
         view = std::make_unique<TestView>();
         embedder = std::make_unique<DesktopEmbedder>(view->window());
         ASSERT_TRUE(embedder->hostHoldsView());
-        ShowWindow(view->window(), SW_MAXIMIZE);  // the launch's delayed maximize
+        // The launch's delayed maximize; in the newer tree the embedder sizes the view instead.
+        if (!embedder->fillHost())
+            ShowWindow(view->window(), SW_MAXIMIZE);
         embedder->addTrayIcon();
         watcher = std::make_unique<ShellWatcher>(*embedder, [this] { ++rebuildRequests; }, shellWait);
     }
@@ -96,6 +98,23 @@ protected:
         return true;
     }
 
+    bool newer() const { return shell->shell().layout().newerTree; }
+
+    // Filling its host as the tree wants it: maximized in the older tree; in the newer one sized
+    // without a show command (so never maximized) and right below the icon view, above the
+    // shell's WorkerW child.
+    void expectFillsItsPlace(HWND w)
+    {
+        EXPECT_TRUE(fillsParent(w));
+        if (!newer()) {
+            EXPECT_TRUE(IsZoomed(w));
+            return;
+        }
+        EXPECT_FALSE(IsZoomed(w));
+        EXPECT_EQ(GetWindow(shell->shell().iconView(), GW_HWNDNEXT), w);
+        EXPECT_EQ(GetWindow(w, GW_HWNDNEXT), shell->shell().childWorker());
+    }
+
     // The engine's side of a rebuild: a new hidden view window, handed back.
     HWND rebuild()
     {
@@ -116,6 +135,7 @@ protected:
 };
 
 class WatcherRestart : public Watcher, public ::testing::WithParamInterface<LayoutCase> {};
+class WatcherResize : public Watcher, public ::testing::WithParamInterface<LayoutCase> {};
 
 TEST_P(WatcherRestart, ViewMadeAgainAndBackBehindTheIconsEveryTime)
 {
@@ -131,11 +151,9 @@ TEST_P(WatcherRestart, ViewMadeAgainAndBackBehindTheIconsEveryTime)
         current = rebuild();
         ASSERT_TRUE(pumpUntil([&] { return embedder->hostHoldsView(); }));
         EXPECT_EQ(embedder->viewWindow, current);
-        EXPECT_EQ(parentOf(current), shell->shell().layout().newerTree ? shell->shell().progman()
-                                                                        : shell->shell().hosts().at(0));
+        EXPECT_EQ(parentOf(current), newer() ? shell->shell().progman() : shell->shell().hosts().at(0));
         EXPECT_TRUE(shownItself(current));
-        EXPECT_TRUE(IsZoomed(current));
-        EXPECT_TRUE(fillsParent(current));
+        expectFillsItsPlace(current);
         EXPECT_EQ(trayIconData.hWnd, current);
         EXPECT_EQ(wineTrayIconCount(), 1) << "one icon, for the new view";
     }
@@ -160,9 +178,9 @@ TEST_F(Watcher, TaskbarWithTheSameShellKeepsTheViewAndItsIcon)
     EXPECT_EQ(wineTrayIconCount(), 1);
 }
 
-TEST_F(Watcher, ResizedHostIsFittedWithinASecond)
+TEST_P(WatcherResize, ResizedHostIsFittedWithinASecond)
 {
-    start(olderTree());
+    start(GetParam().layout);
     shell->command(kShellResize, 1280, 720);
     const DWORD sent = GetTickCount();
     ASSERT_TRUE(pumpUntil([&] {
@@ -171,8 +189,38 @@ TEST_F(Watcher, ResizedHostIsFittedWithinASecond)
         return r.right - r.left == 1280 && r.bottom - r.top == 720;
     }, 1000));
     EXPECT_LE(GetTickCount() - sent, 1000u);
-    EXPECT_TRUE(fillsParent(view->window()));
-    EXPECT_TRUE(IsZoomed(view->window()));
+    expectFillsItsPlace(view->window());
+    EXPECT_EQ(rebuildRequests, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Trees, WatcherResize,
+                         ::testing::Values(LayoutCase{"Older", olderTree()}, LayoutCase{"Newer", newerTree()}),
+                         [](const ::testing::TestParamInfo<LayoutCase>& info) { return std::string(info.param.name); });
+
+// Explorer may reorder its own children, here its WorkerW child over the views: the watcher puts
+// every view of ours (the view and a monitor's own, placed as the monitor layout places it) right
+// below the icon view again.
+TEST_F(Watcher, ViewsPutBackBelowTheIconViewWhenTheShellReordersItsChildren)
+{
+    start(newerTree());
+    FakeShell& s = shell->shell();
+    TestView second;
+    ASSERT_EQ(embedder->placeInHost(second.window()), s.progman());
+    shell->command(kShellRestack);
+    // Nothing pumps this thread meanwhile, so the watcher's timer waits until the shell is done.
+    const DWORD sent = GetTickCount();
+    while (GetWindow(s.iconView(), GW_HWNDNEXT) != s.childWorker() && GetTickCount() - sent < 2000) Sleep(1);
+    ASSERT_EQ(GetWindow(s.iconView(), GW_HWNDNEXT), s.childWorker()) << "the shell did not reorder";
+
+    const auto inPlace = [&] {
+        HWND first = GetWindow(s.iconView(), GW_HWNDNEXT);
+        HWND next = GetWindow(first, GW_HWNDNEXT);
+        const bool both = (first == view->window() && next == second.window()) ||
+                          (first == second.window() && next == view->window());
+        return both && GetWindow(next, GW_HWNDNEXT) == s.childWorker();
+    };
+    EXPECT_TRUE(pumpUntil(inPlace, 1000));
+    EXPECT_FALSE(IsZoomed(view->window()));
     EXPECT_EQ(rebuildRequests, 0);
 }
 

@@ -526,9 +526,10 @@ two_monitors_embedded() {
 }
 
 # The newer tree with two monitors: each view is a layered child of the program
-# manager on its own monitor, below the icon view and above the shell's WorkerW
-# child, so that the icons stay on top; and so again in the new shell after a
-# restart, with views made again.
+# manager on its own monitor, right below the icon view and above the shell's
+# WorkerW child, so that the icons stay on top, from the start on (at 1, 2 and
+# 5 s and in between, ZORDER_TIMES as in newer_tree); and so again after a
+# display change, and in the new shell after a restart, with views made again.
 expect_newer_tree_views() {
     local when=$1 i
     expect_eq "$when: views" "$(get views)" 2
@@ -542,12 +543,21 @@ expect_newer_tree_views() {
     done
 }
 two_monitors_newer_tree() {
-    local before
+    local before times
+    read -ra times <<<"${ZORDER_TIMES:-1000 2000 5000}"
     start_two_monitors || return
     start_shell newer || return
+    zorder_start "${times[@]}"
     start_game
     wait_monitor_views
     expect_newer_tree_views "at the start"
+    # A display change with the same monitors, while the Z order is watched: the views are laid
+    # out again and never leave their place.
+    shell_cmd resize 3200 1080
+    zorder_wait
+    expect_in_place "from the start, through a display change" "${times[@]}"
+    probe monitor-views
+    expect_newer_tree_views "after a display change"
     before="$(get view_0_hwnd) $(get view_1_hwnd)"
     shell_cmd restart 300
     for _ in $(seq 30); do
@@ -605,19 +615,77 @@ shell_cmd() { probe shell "$@" || fail "could not reach the fake shell for: $*";
 # The last "taskbar_created" tick in the shell's log.
 last_broadcast() { sed -n 's/^taskbar_created //p' "$shell_log" | tail -n1; }
 
-# The newer tree: no top-level worker, so all five requests go out; then the
-# view sits in the program manager right below its icon view, above the
-# shell's WorkerW child, layered, filling the program manager's client area.
+# zorder_start TIMES...: in the background from before the game's start, whether its views stand
+# right below the icon view at each of TIMES (ms after the start) and all the while in between;
+# zorder_wait then puts the answer in $out.
+zorder_pid=""
+zorder_start() {
+    local last ready="$work/zorder.ready"
+    for last in "$@"; do :; done
+    rm -f "$ready"
+    WINE_TIMEOUT=60 "$wine_run" "$probe_exe" zorder-start "$(winpath "$ready")" $((last + 300)) "$@" 2>/dev/null |
+        tr -d '\r' >"$work/zorder.txt" &
+    zorder_pid=$!
+    for _ in $(seq 200); do
+        [ -f "$ready" ] && return 0
+        sleep 0.05
+    done
+    fail "the Z order watch did not start"
+}
+zorder_wait() {
+    wait "$zorder_pid" || fail "no view for the Z order watch"
+    out="$(cat "$work/zorder.txt")"
+    sed 's/^/   zorder: /' "$work/zorder.txt"
+}
+# expect_in_place WHEN TIMES...: the last zorder answer had the views right below the icon view at
+# each time and never elsewhere once they had stood there.
+expect_in_place() {
+    local when=$1 t
+    shift
+    for t in "$@"; do expect_eq "$when: right below the icon view $t ms after the start" "$(get right_below_at_$t)" 1; done
+    expect_eq "$when: ever right below the icon view" "$(get ever_in_place)" 1
+    expect_eq "$when: ms out of place" "$(get out_of_place_ms)" 0
+}
+# hold_in_place WHEN: the views stand right below the icon view now and for the next 600 ms,
+# more than two of the game's checks.
+hold_in_place() {
+    probe zorder-hold 600
+    expect_in_place "$1"
+}
+# wait_in_host PARENT: the view shown in its host (the older tree's worker or the program manager)
+# and filling it; in the newer tree nothing maximizes the view, so that is what marks it placed.
+wait_in_host() {
+    if [ "$1" = host ]; then
+        wait_for_view host
+    else
+        probe wait-placed 30000 || { fail "the view was not placed in the program manager"; return 1; }
+    fi
+}
+
+# The newer tree: no top-level worker, so all five requests go out; then the view sits in the
+# program manager right below its icon view, above the shell's WorkerW child, a layered child
+# window, first at its own size and about a second later filling the program manager's client
+# area without ever rising above the icons: checked at 1, 2 and 5 s after the start and all the
+# way in between (ZORDER_TIMES, in ms, to look longer).
 newer_tree() {
+    local times
+    read -ra times <<<"${ZORDER_TIMES:-1000 2000 5000}"
     start_shell newer || return
+    zorder_start "${times[@]}"
     start_game
-    wait_for_view progman || return
-    expect_eq "parent once maximized" "$(get parent_when_zoomed)" progman
+    zorder_wait
+    expect_in_place "from the start" "${times[@]}"
+    expect_eq "size when it entered the program manager" "$(get size_when_placed)" 960x640
+    expect_ge "ms from its placement to filling the program manager" "$(get fill_after_ms)" 500
     expect_eq "0x052C requests" "$(shell_requests)" 5
     probe newer-tree
+    expect_eq "parent" "$(get parent)" progman
     expect_eq "right below the icon view" "$(get below_icon_view)" 1
     expect_eq "window below the view" "$(get above)" WorkerW
     expect_eq "layered" "$(get layered)" 1
+    expect_eq "a child window" "$(get child_style)" 1
+    # Filled by SetWindowPos: a maximize is a show command that activates the window.
+    expect_eq "maximized" "$(get zoomed)" 0
     expect_eq "rectangle" "$(get rect)" "$(get progman_client)"
     probe tray-icons
     expect_eq "tray icons" "$(get tray_icons)" 1
@@ -635,7 +703,7 @@ shell_restarts() {
     local restarts=${RESTARTS:-2} round view broadcast placed ms times=""
     start_shell "$mode" || return
     start_game
-    wait_for_view "$parent" || return
+    wait_in_host "$parent" || return
     probe state
     view="$(get hwnd)"
     for round in $(seq "$restarts"); do
@@ -650,6 +718,7 @@ shell_restarts() {
         note "restart $round: back behind the icons ${ms} ms after the broadcast"
         times="$times $ms"
         [ "$ms" -le 3000 ] || fail "restart $round: ${ms} ms from the broadcast to the host"
+        [ "$parent" != progman ] || hold_in_place "restart $round"
         probe tray-icons
         expect_eq "restart $round: tray icons" "$(get tray_icons)" 1
     done
@@ -662,6 +731,7 @@ shell_restarts() {
     expect_eq "parent after a broadcast with the same shell" "$(get parent)" "$parent"
     probe tray-icons
     expect_eq "tray icons after a broadcast with the same shell" "$(get tray_icons)" 1
+    [ "$parent" != progman ] || hold_in_place "after a broadcast with the same shell"
 
     open_tray_menu || return
     probe menu-keys UP RETURN
@@ -719,13 +789,14 @@ rebuilt_view_waits() {
     close_game
 }
 
-# A new desktop size (WM_DISPLAYCHANGE, the host resized): the view fits its
-# host again within a second, and is the same view, still maximized.
+# A new desktop size (WM_DISPLAYCHANGE, the host resized): the view fits its host again within a
+# second, and is the same view, still maximized in the older tree, still right below the icon
+# view in the newer one.
 display_change() {
-    local view resized fitted
-    start_shell exists || return
+    local mode=$1 parent=$2 view resized fitted
+    start_shell "$mode" || return
     start_game
-    wait_for_view host || return
+    wait_in_host "$parent" || return
     probe state
     view="$(get hwnd)"
     shell_cmd resize 1280 720
@@ -736,8 +807,12 @@ display_change() {
     [ $((fitted - resized)) -le 1000 ] || fail "$((fitted - resized)) ms from the resize to the fit"
     probe state
     expect_eq "the same view after the resize" "$(get hwnd)" "$view"
-    expect_eq "parent after the resize" "$(get parent)" host
-    expect_eq "still maximized" "$(get zoomed)" 1
+    expect_eq "parent after the resize" "$(get parent)" "$parent"
+    if [ "$parent" = host ]; then
+        expect_eq "still maximized" "$(get zoomed)" 1
+    else
+        hold_in_place "after the resize"
+    fi
     close_game
 }
 
@@ -827,7 +902,8 @@ case "$scenario" in
     newer_tree) newer_tree ;;
     shell_restarts) shell_restarts exists host ;;
     shell_restarts_newer_tree) shell_restarts newer progman ;;
-    display_change) display_change ;;
+    display_change) display_change exists host ;;
+    display_change_newer_tree) display_change newer progman ;;
     repaint_after_exit) repaint_after_exit ;;
     no_shell_returns) no_shell_returns ;;
     rebuilt_view_top_level) rebuilt_view_top_level ;;

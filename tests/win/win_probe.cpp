@@ -20,10 +20,16 @@
 //   shell vanish        make it destroy its windows and not come back
 //   shell resize W H    make it resize its windows and send WM_DISPLAYCHANGE
 //   shell taskbar       make it broadcast "TaskbarCreated" with the same windows
+//   shell restack       make it put its WorkerW child right below its icon view
 //   wait-placed MS [NOT_HWND]  wait for a view (other than NOT_HWND) shown and
 //                       filling its host; print when (GetTickCount) and where
 //   wait-fit MS W H     wait for the view to be W x H and fill its parent
 //   newer-tree          where the view sits among the program manager's children
+//   zorder-start FILE SPAN T...  from the game's start for SPAN ms: whether its views stand right
+//                       below the icon view at each T ms after the start, how long they were out
+//                       of place once placed, and the view's size when placed and its fill; FILE
+//                       gets "ready" once the watch is on
+//   zorder-hold MS      the same from now for MS, with no times
 //   cover MODE MS [FILE] another program's window over the desktop for MS:
 //                       maximized, fullscreen (a popup of the primary monitor's
 //                       size) or small; then it closes. FILE gets "ready"
@@ -37,6 +43,7 @@
 #include <cstdio>
 #include <cwchar>
 #include <string>
+#include <vector>
 
 #include "MenuDriver.h"
 
@@ -207,6 +214,115 @@ int waitFit(DWORD timeout, int width, int height)
     }
 }
 
+bool isView(HWND w)
+{
+    wchar_t title[32] = {};
+    GetWindowTextW(w, title, 32);
+    return std::wstring(title) == L"Wallpaper";
+}
+
+// The newer tree: every shown view among the program manager's children stands right below the
+// icon view, with only views between (views of several monitors do not overlap, so their own order
+// does not matter), and the shell's WorkerW child lies below the icon view. A hidden view covers
+// nothing, wherever it is.
+bool viewsRightBelowIconView(HWND progman)
+{
+    if (!progman || !FindWindowExW(progman, nullptr, L"SHELLDLL_DefView", nullptr)) return false;
+    enum { AboveIconView, InBlock, BelowBlock } at = AboveIconView;
+    int shownViews = 0;
+    for (HWND w = GetWindow(progman, GW_CHILD); w; w = GetWindow(w, GW_HWNDNEXT)) {
+        const bool view = isView(w);
+        if (view && (GetWindowLongPtrW(w, GWL_STYLE) & WS_VISIBLE)) {
+            if (at != InBlock) return false;
+            ++shownViews;
+        }
+        if (at == AboveIconView && className(w) == L"WorkerW") return false;
+        if (className(w) == L"SHELLDLL_DefView") at = InBlock;
+        else if (at == InBlock && !view) at = BelowBlock;
+    }
+    return shownViews > 0;
+}
+
+// The GetTickCount at which the view's process was created.
+DWORD processStartTick(HWND view)
+{
+    DWORD pid = 0;
+    GetWindowThreadProcessId(view, &pid);
+    HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
+    FILETIME created = {}, exited = {}, kernel = {}, user = {}, current = {};
+    const BOOL known = process && GetProcessTimes(process, &created, &exited, &kernel, &user);
+    if (process) CloseHandle(process);
+    GetSystemTimeAsFileTime(&current);
+    const DWORD tick = now();
+    if (!known) return tick;
+    const auto value = [](const FILETIME& f) { return (static_cast<ULONGLONG>(f.dwHighDateTime) << 32) | f.dwLowDateTime; };
+    return tick - static_cast<DWORD>((value(current) - value(created)) / 10000);
+}
+
+// Samples the views' Z order every few milliseconds for span ms after origin (a GetTickCount):
+// at each of the times (ms after origin) whether they stand right below the icon view, and how
+// long in all they stood elsewhere once they had first stood there. With a view's first
+// placement in the program manager seen, also its size then and when it came to fill it.
+int sampleZOrder(DWORD origin, DWORD span, const std::vector<DWORD>& times)
+{
+    std::vector<std::string> at(times.size());
+    DWORD placedAt = 0, fillAt = 0, outOfPlace = 0, lastSample = 0, firstOut = 0;
+    bool placed = false, filled = false, settled = false, wasInPlace = false;
+    std::string sizeWhenPlaced = "-";
+    for (;;) {
+        const DWORD t = now() - origin;
+        HWND progman = FindWindowA("progman", "Program Manager");
+        HWND view = findView();
+        const bool inPlace = viewsRightBelowIconView(progman);
+        if (settled && !wasInPlace) {
+            outOfPlace += t - lastSample;
+            if (!firstOut) firstOut = lastSample;
+        }
+        if (inPlace) settled = true;
+        wasInPlace = inPlace;
+        lastSample = t;
+        for (std::size_t i = 0; i < times.size(); ++i) {
+            if (at[i].empty() && t >= times[i]) at[i] = t - times[i] > 200 ? "late" : inPlace ? "1" : "0";
+        }
+        if (view && progman && GetAncestor(view, GA_PARENT) == progman) {
+            RECT r = {}, client = {};
+            GetWindowRect(view, &r);
+            if (!placed) {
+                placed = true;
+                placedAt = t;
+                sizeWhenPlaced = std::to_string(r.right - r.left) + "x" + std::to_string(r.bottom - r.top);
+            }
+            GetClientRect(progman, &client);
+            MapWindowPoints(progman, HWND_DESKTOP, reinterpret_cast<POINT*>(&client), 2);
+            if (!filled && EqualRect(&r, &client)) {
+                filled = true;
+                fillAt = t;
+            }
+        }
+        if (t >= span) break;
+        Sleep(5);
+    }
+    for (std::size_t i = 0; i < times.size(); ++i) printf("right_below_at_%lu=%s\n", times[i], at[i].c_str());
+    printf("ever_in_place=%d\nout_of_place_ms=%lu\nfirst_out_of_place_at=%lu\n", settled ? 1 : 0, outOfPlace,
+           firstOut);
+    printf("size_when_placed=%s\n", sizeWhenPlaced.c_str());
+    if (placed && filled) printf("fill_after_ms=%lu\n", fillAt - placedAt);
+    return 0;
+}
+
+int zorderStart(const wchar_t* readyFile, DWORD span, const std::vector<DWORD>& times)
+{
+    // wine-run hands the output over only at the end; a file says at once that the watch is on.
+    if (FILE* f = _wfopen(readyFile, L"w")) fputs("ready\n", f), fclose(f);
+    const DWORD start = now();
+    HWND view = nullptr;
+    while (!(view = findView())) {
+        if (now() - start > 30000) return puts("view=none"), 1;
+        Sleep(1);
+    }
+    return sampleZOrder(processStartTick(view), span, times);
+}
+
 // The newer tree: the view right below the icon view, above the shell's
 // WorkerW child, layered, and filling the program manager's client area.
 int newerTree()
@@ -214,12 +330,14 @@ int newerTree()
     HWND progman = FindWindowA("progman", "Program Manager");
     HWND view = findView();
     if (!progman || !view) return puts("view=none"), 1;
-    HWND iconView = FindWindowExW(progman, nullptr, L"SHELLDLL_DefView", nullptr);
     HWND below = GetWindow(view, GW_HWNDNEXT);
     printf("parent=%s\n", parentKind(view).c_str());
-    printf("below_icon_view=%d\n", iconView && GetWindow(iconView, GW_HWNDNEXT) == view ? 1 : 0);
+    printf("below_icon_view=%d\n", viewsRightBelowIconView(progman) ? 1 : 0);
     printf("above=%ls\n", below ? className(below).c_str() : L"-");
     printf("layered=%d\n", (GetWindowLongPtrW(view, GWL_EXSTYLE) & WS_EX_LAYERED) ? 1 : 0);
+    const LONG_PTR style = GetWindowLongPtrW(view, GWL_STYLE);
+    printf("child_style=%d\n", (style & WS_CHILD) && !(style & WS_POPUP) ? 1 : 0);
+    printf("zoomed=%d\n", IsZoomed(view) ? 1 : 0);
     RECT client = {};
     GetClientRect(progman, &client);
     MapWindowPoints(progman, HWND_DESKTOP, reinterpret_cast<POINT*>(&client), 2);
@@ -244,6 +362,7 @@ int shellCommand(int count, wchar_t** args)
     else if (what == L"vanish") posted = PostThreadMessageW(thread, WM_APP + 1, 0, 1);
     else if (what == L"resize") posted = PostThreadMessageW(thread, WM_APP + 2, arg(1), arg(2));
     else if (what == L"taskbar") posted = PostThreadMessageW(thread, WM_APP + 3, 0, 0);
+    else if (what == L"restack") posted = PostThreadMessageW(thread, WM_APP + 4, 0, 0);
     else return fwprintf(stderr, L"unknown shell command %ls\n", args[0]), 2;
     printf("posted_tick=%lu\n", static_cast<unsigned long>(now()));
     return posted ? 0 : 1;
@@ -413,19 +532,20 @@ BOOL CALLBACK printMonitor(HMONITOR, HDC, LPRECT r, LPARAM count) {
     return TRUE;
 }
 
-// Among the program manager's children (the newer tree): 1 when the icon view lies above w in Z
-// order, and 1 when the shell's WorkerW child lies below it.
+// Among the program manager's children (the newer tree): 1 when w stands right below the icon
+// view (only views between them), and 1 when the shell's WorkerW child lies below it.
 void printZOrder(int index, HWND w)
 {
-    HWND parent = GetAncestor(w, GA_PARENT);
-    bool iconViewAbove = false, workerBelow = false;
-    for (HWND s = GetWindow(w, GW_HWNDPREV); s; s = GetWindow(s, GW_HWNDPREV))
-        iconViewAbove = iconViewAbove || className(s) == L"SHELLDLL_DefView";
+    bool rightBelow = false, workerBelow = false;
+    for (HWND s = GetWindow(w, GW_HWNDPREV); s; s = GetWindow(s, GW_HWNDPREV)) {
+        if (isView(s)) continue;
+        rightBelow = className(s) == L"SHELLDLL_DefView";
+        break;
+    }
     for (HWND s = GetWindow(w, GW_HWNDNEXT); s; s = GetWindow(s, GW_HWNDNEXT))
         workerBelow = workerBelow || className(s) == L"WorkerW";
-    printf("view_%d_below_icon_view=%d\nview_%d_above_worker=%d\nview_%d_layered=%d\n", index,
-           parent && iconViewAbove ? 1 : 0, index, workerBelow ? 1 : 0, index,
-           (GetWindowLongPtrW(w, GWL_EXSTYLE) & WS_EX_LAYERED) ? 1 : 0);
+    printf("view_%d_below_icon_view=%d\nview_%d_above_worker=%d\nview_%d_layered=%d\n", index, rightBelow ? 1 : 0,
+           index, workerBelow ? 1 : 0, index, (GetWindowLongPtrW(w, GWL_EXSTYLE) & WS_EX_LAYERED) ? 1 : 0);
 }
 
 void printViewsUnder(HWND parent, int& count) {
@@ -467,6 +587,13 @@ int wmain(int argc, wchar_t** argv)
         return waitPlaced(ms, notThis);
     }
     if (command == L"newer-tree") return newerTree();
+    if (command == L"zorder-start") {
+        if (argc < 4) return 2;
+        std::vector<DWORD> times;
+        for (int i = 4; i < argc; ++i) times.push_back(static_cast<DWORD>(_wtoi(argv[i])));
+        return zorderStart(argv[2], static_cast<DWORD>(_wtoi(argv[3])), times);
+    }
+    if (command == L"zorder-hold") return sampleZOrder(now(), ms, {});
     if (command == L"wait-fit") return waitFit(ms, argc > 4 ? _wtoi(argv[3]) : 0, argc > 4 ? _wtoi(argv[4]) : 0);
     if (command == L"shell") return shellCommand(argc - 2, argv + 2);
     if (command == L"state") return state();
