@@ -62,6 +62,29 @@ void noteLostConnection(Display*, void* lost)
     *static_cast<bool*>(lost) = true;
 }
 
+// Closing a broken connection still frees Xlib's memory, but Xlib writes a warning for each
+// request it can no longer send on the way; the wallpaper has said its one line already.
+void closeBrokenDisplay(Display* display)
+{
+    std::fflush(stderr);
+    const int savedError = dup(STDERR_FILENO);
+    const int nowhere = open("/dev/null", O_WRONLY);
+    if (savedError >= 0 && nowhere >= 0)
+        dup2(nowhere, STDERR_FILENO);
+    XCloseDisplay(display);
+    if (savedError >= 0 && nowhere >= 0)
+        dup2(savedError, STDERR_FILENO);
+    if (nowhere >= 0)
+        close(nowhere);
+    if (savedError >= 0)
+        close(savedError);
+}
+
+bool sameArea(const coverage::ScreenRect& a, const coverage::ScreenRect& b)
+{
+    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
 // Xwayland names its outputs XWAYLAND0, XWAYLAND1, ... and, from version 21.1, has an extension
 // of that name.
 bool isXwayland(Display* display, const std::vector<MonitorArea>& monitors)
@@ -94,26 +117,13 @@ X11Desktop::~X11Desktop()
     _egl.reset();
     if (!_display)
         return;
-    if (!connectionLost()) {
-        if (_visual.colormap != None)
-            XFreeColormap(_display, _visual.colormap);
-        XCloseDisplay(_display);
+    if (connectionLost()) {
+        closeBrokenDisplay(_display);
         return;
     }
-    // Closing a broken connection still frees Xlib's memory, but Xlib writes a warning for
-    // each request it can no longer send on the way; the wallpaper has said its one line already.
-    std::fflush(stderr);
-    const int savedError = dup(STDERR_FILENO);
-    const int nowhere = open("/dev/null", O_WRONLY);
-    if (savedError >= 0 && nowhere >= 0)
-        dup2(nowhere, STDERR_FILENO);
+    if (_visual.colormap != None)
+        XFreeColormap(_display, _visual.colormap);
     XCloseDisplay(_display);
-    if (savedError >= 0 && nowhere >= 0)
-        dup2(savedError, STDERR_FILENO);
-    if (nowhere >= 0)
-        close(nowhere);
-    if (savedError >= 0)
-        close(savedError);
 }
 
 DesktopBackend::Connect X11Desktop::connect(WallpaperSession& session, std::string& error)
@@ -121,7 +131,7 @@ DesktopBackend::Connect X11Desktop::connect(WallpaperSession& session, std::stri
     _session = &session;
     _display = XOpenDisplay(nullptr);
     if (!_display) {
-        error = "cannot connect to the X server (is DISPLAY set?)";
+        error = std::string("cannot connect to the X server on DISPLAY ") + XDisplayName(nullptr);
         return Connect::Failed;
     }
     XSetErrorHandler(ignoreError);
@@ -312,8 +322,7 @@ void X11Desktop::followMonitors()
                                [&](const std::unique_ptr<X11Monitor>& m) { return m->name == area.name; });
         if (it == _monitors.end()) {
             addMonitor(area);
-        } else if (!((*it)->area.left == area.rect.left && (*it)->area.top == area.rect.top &&
-                     (*it)->area.right == area.rect.right && (*it)->area.bottom == area.rect.bottom)) {
+        } else if (!sameArea((*it)->area, area.rect)) {
             (*it)->area = area.rect;
             placeWallpaperWindow(_display, (*it)->window, area.rect);
         }
