@@ -1,17 +1,20 @@
 #include "WallpaperDaemon.h"
 
 #include <poll.h>
-#include <time.h>
 #include <signal.h>
+#include <time.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 
 #include "LayerSurfaceView.h"
+#include "WallpaperBuild.h"
 #include "base/Director.h"
 
 namespace {
+
 
 volatile sig_atomic_t stopRequested = 0;
 
@@ -20,9 +23,34 @@ void requestStop(int)
     stopRequested = 1;
 }
 
+// INT, TERM, HUP (the session or terminal went away) and QUIT end the wallpaper cleanly: exit 0,
+// the socket removed. They are blocked except inside ppoll() with waitMask, so one that comes
+// just before the wait cannot be slept through, and every pass of the loop reaches that wait. A
+// broken pipe (standard error read by a process that has gone) is no reason to end, nor is USR1.
+void takeSignals(sigset_t& waitMask)
+{
+    const int stops[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+    struct sigaction stop {};
+    stop.sa_handler = requestStop;
+    sigset_t blocked;
+    sigemptyset(&blocked);
+    for (int number : stops) {
+        sigaction(number, &stop, nullptr);
+        sigaddset(&blocked, number);
+    }
+    std::signal(SIGPIPE, SIG_IGN);
+    std::signal(SIGUSR1, SIG_IGN);
+    sigprocmask(SIG_BLOCK, &blocked, &waitMask);
+    for (int number : stops)
+        sigdelset(&waitMask, number);
+}
+
 } // namespace
 
-WallpaperDaemon::WallpaperDaemon() : _desktop(*this) {}
+WallpaperDaemon::WallpaperDaemon() : _desktop(*this)
+{
+    _session.setWallpaperMaker(this);
+}
 
 WallpaperDaemon::~WallpaperDaemon() = default;
 
@@ -49,25 +77,38 @@ void WallpaperDaemon::frameDue(WaylandOutput& output, bool due)
     _session.setPaused(output.monitor, PauseReason::NoFrameDue, !due);
 }
 
+cocos2d::Scene* WallpaperDaemon::make(int32_t wallpaper, std::string& problem)
+{
+    return buildWallpaperScene(wallpaper, problem);
+}
+
+void WallpaperDaemon::cannotShow(MonitorId, const std::string& problem)
+{
+    if (problem == _told)
+        return;
+    _told = problem;
+    std::fprintf(stderr, "nimbo-wallpaper: %s\n", problem.c_str());
+}
+
 std::vector<OutputStatus> WallpaperDaemon::outputStatus() const
 {
     std::vector<OutputStatus> outputs;
     for (const MonitorStatus& monitor : _session.status())
         outputs.push_back(OutputStatus{monitor.name, monitor.pixelWidth, monitor.pixelHeight, monitor.wallpaper,
-                                       monitor.drawing(), monitor.framesDrawn});
+                                       monitor.drawing(), monitor.failed(), monitor.framesDrawn});
     return outputs;
 }
 
-bool WallpaperDaemon::showWallpaper(int32_t wallpaper, const std::string& name)
+bool WallpaperDaemon::showWallpaper(int32_t wallpaper, const std::string& name, std::string& problem)
 {
-    if (name.empty())
-        return _session.show(wallpaper);
-    const MonitorId monitor = _session.find(name);
-    return monitor != 0 && _session.show(wallpaper, monitor);
+    const MonitorId monitor = name.empty() ? kAllMonitors : _session.find(name);
+    return (name.empty() || monitor != 0) && _session.show(wallpaper, monitor, &problem);
 }
 
 int WallpaperDaemon::run()
 {
+    sigset_t waitMask;
+    takeSignals(waitMask);
     std::string error;
     switch (_control.start(error)) {
     case ControlServer::Start::AlreadyRunning:
@@ -78,20 +119,6 @@ int WallpaperDaemon::run()
     case ControlServer::Start::Listening:
         break;
     }
-
-    // INT and TERM end the wallpaper cleanly (the socket goes with it). They are blocked except
-    // inside ppoll(), so one that comes just before the wait cannot be slept through.
-    struct sigaction stop {};
-    stop.sa_handler = requestStop;
-    sigaction(SIGINT, &stop, nullptr);
-    sigaction(SIGTERM, &stop, nullptr);
-    sigset_t stopSignals, waitMask;
-    sigemptyset(&stopSignals);
-    sigaddset(&stopSignals, SIGINT);
-    sigaddset(&stopSignals, SIGTERM);
-    sigprocmask(SIG_BLOCK, &stopSignals, &waitMask);
-    sigdelset(&waitMask, SIGINT);
-    sigdelset(&waitMask, SIGTERM);
 
     cocos2d::Director::getInstance()->setDisplayStats(false);
     _session.attach();

@@ -4,8 +4,8 @@
 //   nimbo-wallpaper set NAME [--output OUTPUT]    NAME: Clouds_3D, Clouds_3D.fsh or 0-8
 //   nimbo-wallpaper list | query | quit
 //
-// Exit codes: 0 done; 1 refused by the wallpaper, or no layer-shell compositor; 2 a bad command
-// line; 3 no wallpaper running; 4 the exchange with it broke.
+// Exit codes: 0 done; 1 refused by the wallpaper, no layer-shell compositor, or the connection to
+// it lost; 2 a bad command line; 3 no wallpaper running; 4 the exchange with it broke.
 
 #include <cstdio>
 #include <string>
@@ -25,7 +25,7 @@ const char kHelp[] =
     "usage: nimbo-wallpaper                            start the wallpaper on every output\n"
     "       nimbo-wallpaper set NAME [--output OUTPUT]  show a wallpaper (a name from list, or 0-8)\n"
     "       nimbo-wallpaper list                       the wallpapers, and which outputs show each\n"
-    "       nimbo-wallpaper query                      the outputs: size, drawing or paused, frames\n"
+    "       nimbo-wallpaper query                      the outputs: size, drawing, paused or failed, frames\n"
     "       nimbo-wallpaper quit                       end the wallpaper\n";
 
 int control(const std::vector<std::string>& arguments)

@@ -21,12 +21,27 @@ unsigned bit(PauseReason reason)
     return static_cast<unsigned>(reason);
 }
 
+// The Windows program's way: the node is made whatever its file holds.
+class CatalogueMaker final : public WallpaperMaker {
+public:
+    Scene* make(int32_t wallpaper, std::string& problem) override
+    {
+        Scene* scene = createWallpaperScene(wallpaper);
+        if (!scene)
+            problem = "out of memory for the wallpaper's scene";
+        return scene;
+    }
+};
+
+CatalogueMaker catalogueMaker;
+
 } // namespace
 
-WallpaperSession::WallpaperSession()
+WallpaperSession::WallpaperSession() : _maker(&catalogueMaker)
 {
     // Monitors are few; room for them keeps a display change from moving records mid-frame.
     _monitors.reserve(8);
+    _made.reserve(8);
 }
 
 WallpaperSession::~WallpaperSession()
@@ -48,6 +63,11 @@ void WallpaperSession::detach()
 {
     if (Director::hasInstance() && Director::getInstance()->getSurfaceList() == this)
         Director::getInstance()->setSurfaceList(nullptr);
+}
+
+void WallpaperSession::setWallpaperMaker(WallpaperMaker* maker)
+{
+    _maker = maker ? maker : &catalogueMaker;
 }
 
 WallpaperSession* WallpaperSession::ofDirector()
@@ -98,8 +118,17 @@ MonitorId WallpaperSession::addMonitor(GLView* view, const std::string& name)
     monitor.view = view;
     monitor.grid.setStep(kFrameStep);
     _monitors.push_back(monitor);
-    if (_shownOnAll >= 0)
-        showOn(_monitors.back(), _shownOnAll);
+    if (_shownOnAll >= 0) {
+        std::string problem;
+        if (Scene* scene = _maker->make(_shownOnAll, problem)) {
+            showOn(_monitors.back(), _shownOnAll, scene);
+        } else {
+            // A new monitor has nothing to keep: it shows nothing, and its status says why.
+            _monitors.back().wallpaper = _shownOnAll;
+            _monitors.back().problem = problem;
+            _maker->cannotShow(monitor.id, problem);
+        }
+    }
     return monitor.id;
 }
 
@@ -140,32 +169,45 @@ void WallpaperSession::removeMonitor(MonitorId id)
     _monitors.erase(it);
 }
 
-bool WallpaperSession::show(int32_t wallpaper, MonitorId id)
+bool WallpaperSession::show(int32_t wallpaper, MonitorId id, std::string* problem)
 {
-    if (!wallpaperShaderPath(wallpaper))
+    if (!wallpaperShaderPath(wallpaper) || (id != kAllMonitors && !monitorOf(id)))
         return false;
-    if (id != kAllMonitors) {
-        Monitor* monitor = monitorOf(id);
-        return monitor && showOn(*monitor, wallpaper);
+    // Every scene first, so that a wallpaper that cannot be made changes nothing; the scenes made
+    // so far go with the autorelease pool.
+    _made.clear();
+    std::string why;
+    for (const Monitor& monitor : _monitors) {
+        if (id != kAllMonitors && monitor.id != id)
+            continue;
+        Scene* scene = _maker->make(wallpaper, why);
+        if (!scene) {
+            _made.clear();
+            if (problem)
+                *problem = why;
+            return false;
+        }
+        _made.push_back(scene);
     }
-    _shownOnAll = wallpaper;
-    for (Monitor& monitor : _monitors)
-        showOn(monitor, wallpaper);
+    if (id == kAllMonitors)
+        _shownOnAll = wallpaper;
+    std::size_t next = 0;
+    for (Monitor& monitor : _monitors) {
+        if (id == kAllMonitors || monitor.id == id)
+            showOn(monitor, wallpaper, _made[next++]);
+    }
+    _made.clear();
     return true;
 }
 
-bool WallpaperSession::showOn(Monitor& monitor, int32_t wallpaper)
+void WallpaperSession::showOn(Monitor& monitor, int32_t wallpaper, Scene* scene)
 {
-    // Without a scene the wallpaper shown so far stays.
-    Scene* scene = createWallpaperScene(wallpaper);
-    if (!scene)
-        return false;
     if (showsDirectorScene(monitor))
         Director::getInstance()->replaceScene(scene);
     else
         setNextScene(monitor, scene);
     monitor.wallpaper = wallpaper;
-    return true;
+    monitor.problem.clear();
 }
 
 void WallpaperSession::showScene(MonitorId id, Scene* scene)
@@ -174,6 +216,7 @@ void WallpaperSession::showScene(MonitorId id, Scene* scene)
     if (!monitor)
         return;
     monitor->wallpaper = -1;
+    monitor->problem.clear();
     if (showsDirectorScene(*monitor)) {
         if (scene)
             Director::getInstance()->replaceScene(scene);
@@ -253,6 +296,7 @@ std::vector<MonitorStatus> WallpaperSession::status(Clock::time_point now) const
         if ((status.paused & bit(PauseReason::NoFrameDue)) && now - monitor.noFrameSince < kOverdueFrame)
             status.paused &= ~bit(PauseReason::NoFrameDue);
         status.framesDrawn = monitor.framesDrawn;
+        status.problem = monitor.problem;
         all.push_back(status);
     }
     return all;

@@ -54,9 +54,24 @@ struct MonitorStatus {
     int32_t wallpaper = -1;  // the catalogue index shown; -1 for a scene of the program's own
     unsigned paused = 0;     // PauseReason bits; NoFrameDue only once a frame is overdue
     uint64_t framesDrawn = 0;
+    std::string problem;     // why it shows nothing: its wallpaper could not be made; empty if it could
 
     bool drawing() const { return paused == 0; }
     bool pausedFor(PauseReason reason) const { return (paused & static_cast<unsigned>(reason)) != 0; }
+    bool failed() const { return !problem.empty(); }
+};
+
+// How the session makes a catalogue wallpaper's scene for a monitor. The session's own maker
+// makes it as the Windows program does, a node whatever its file holds (a broken file shows
+// black, silently); a program that tells its user what is wrong gives one of its own.
+class WallpaperMaker {
+public:
+    virtual ~WallpaperMaker() = default;
+    // An autoreleased scene with the wallpaper alone in it, or null with one line in problem.
+    virtual cocos2d::Scene* make(int32_t wallpaper, std::string& problem) = 0;
+    // A monitor that came could not be shown what every monitor shows: it shows nothing, and
+    // its status says why. (A show() that fails is refused to whoever asked instead.)
+    virtual void cannotShow(MonitorId, const std::string&) {}
 };
 
 class WallpaperSession final : public cocos2d::SurfaceList {
@@ -78,6 +93,8 @@ public:
     // Makes the Director draw these monitors, or its own view again after detach.
     void attach();
     void detach();
+    // Not owned; null for the session's own.
+    void setWallpaperMaker(WallpaperMaker* maker);
     // The session the Director draws, or null: how the tray menu's selectWallpaper finds it.
     static WallpaperSession* ofDirector();
 
@@ -99,9 +116,10 @@ public:
     // ---- What the user asks.
 
     // Shows the catalogue's wallpaper on one monitor, or with kAllMonitors on every monitor and on
-    // those that come later. False, with nothing changed, for an index outside the catalogue or
-    // an id that names no monitor.
-    bool show(int32_t wallpaper, MonitorId monitor = kAllMonitors);
+    // those that come later. Every scene is made before any is shown: false, with nothing
+    // changed, for an index outside the catalogue, an id that names no monitor, or a wallpaper
+    // the maker cannot make (its line in problem, when given).
+    bool show(int32_t wallpaper, MonitorId monitor = kAllMonitors, std::string* problem = nullptr);
     // A scene of the caller's own on one monitor (the tools show a file that is not in the
     // catalogue); null leaves the monitor blank. Switched as show() switches.
     void showScene(MonitorId monitor, cocos2d::Scene* scene);
@@ -139,6 +157,7 @@ private:
         std::string name;
         cocos2d::GLView* view = nullptr;      // retained
         int32_t wallpaper = -1;               // what it shows, or is about to
+        std::string problem;                  // why that cannot be shown; empty when it can
         cocos2d::Scene* scene = nullptr;      // its own running scene; retained
         cocos2d::Scene* nextScene = nullptr;  // its own scene from the next switch; retained
         bool switchPending = false;           // nextScene (null: blank) replaces scene at the switch
@@ -152,11 +171,13 @@ private:
     Monitor* monitorOf(MonitorId id);
     const Monitor* monitorOf(MonitorId id) const;
     bool showsDirectorScene(const Monitor& monitor) const;
-    bool showOn(Monitor& monitor, int32_t wallpaper);
+    void showOn(Monitor& monitor, int32_t wallpaper, cocos2d::Scene* scene);
     void setNextScene(Monitor& monitor, cocos2d::Scene* scene);
     void release(Monitor& monitor);
 
     std::vector<Monitor> _monitors;
+    std::vector<cocos2d::Scene*> _made;  // scenes made for one show(), before any is shown
+    WallpaperMaker* _maker;
     MonitorId _lastId = 0;
     int32_t _shownOnAll = -1;
     Clock::time_point _lastDrawn{};

@@ -405,8 +405,9 @@ TEST_F(BackendTest, OneProgramPerSourceWhileHeldAndNoneHandedOnFromALostContext)
 
     Built broken = build(positionVert, unlinked);
     Built brokenAgain = build(positionVert, unlinked);
+    EXPECT_NE(brokenAgain.program.get(), broken.program.get()) << "what failed is built again";
     EXPECT_EQ(broken.output, linkFailureLine);
-    EXPECT_EQ(brokenAgain.output, "") << "linked once, so its line comes once";
+    EXPECT_EQ(brokenAgain.output, linkFailureLine) << "and says its line again";
 
     // The last holder lets go: the device forgets it, and the text is built again next time.
     const std::size_t shared = device->sharedProgramCount();

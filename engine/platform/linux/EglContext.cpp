@@ -2,6 +2,9 @@
 
 #include <EGL/eglext.h>
 
+#include <algorithm>
+#include <cstring>
+
 #include "renderer/backend/GL.h"
 
 namespace cocos2d {
@@ -32,6 +35,18 @@ EGLConfig chooseConfig(EGLDisplay display, bool windows)
             return configs[i];
     }
     return configs[0];
+}
+
+bool hasExtension(EGLDisplay display, const char* name)
+{
+    const char* list = eglQueryString(display, EGL_EXTENSIONS);
+    const std::size_t length = std::strlen(name);
+    for (const char* at = list ? std::strstr(list, name) : nullptr; at; at = std::strstr(at + length, name)) {
+        const bool starts = at == list || at[-1] == ' ';
+        if (starts && (at[length] == ' ' || at[length] == '\0'))
+            return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -68,12 +83,13 @@ bool EglContext::init(EGLenum platform, void* nativeDisplay, std::string& error)
         error = "cannot create a desktop OpenGL context through EGL";
         return false;
     }
-    if (!eglMakeCurrent(_display, EGL_NO_SURFACE, EGL_NO_SURFACE, _context)) {
+    _surfaces.reserve(8);
+    _surfaceless = hasExtension(_display, "EGL_KHR_surfaceless_context");
+    if (platform == EGL_PLATFORM_SURFACELESS_MESA && !_surfaceless) {
         error = "EGL cannot make a context current without a surface";
         return false;
     }
-    // Mesa's EGL returns core entry points too (EGL_KHR_get_all_proc_addresses), 1.1 included.
-    if (!gl::loadFunctions(eglGetProcAddress)) {
+    if (_surfaceless && !makeCurrent(EGL_NO_SURFACE)) {
         error = "the OpenGL context lacks functions the wallpaper needs";
         return false;
     }
@@ -93,6 +109,7 @@ EGLSurface EglContext::createWindowSurface(void* nativeWindow)
     EGLSurface surface = eglCreatePlatformWindowSurface(_display, _config, nativeWindow, nullptr);
     if (surface == EGL_NO_SURFACE)
         return surface;
+    _surfaces.push_back(surface);
     // Swap interval 0: eglSwapBuffers must never wait for a frame callback of its own, or a
     // hidden output would block the loop that serves the others; pacing comes from the backend.
     // The interval belongs to the surface that is current, so bind it for the call and go back.
@@ -102,7 +119,8 @@ EGLSurface EglContext::createWindowSurface(void* nativeWindow)
         return EGL_NO_SURFACE;
     }
     eglSwapInterval(_display, 0);
-    makeCurrent(previous);
+    if (previous != EGL_NO_SURFACE || _surfaceless)
+        makeCurrent(previous);
     return surface;
 }
 
@@ -110,18 +128,31 @@ void EglContext::destroySurface(EGLSurface surface)
 {
     if (surface == EGL_NO_SURFACE)
         return;
-    // The context stays bound, to no surface: GL work may follow before the next frame.
+    _surfaces.erase(std::remove(_surfaces.begin(), _surfaces.end(), surface), _surfaces.end());
     if (eglGetCurrentSurface(EGL_DRAW) == surface)
-        eglMakeCurrent(_display, EGL_NO_SURFACE, EGL_NO_SURFACE, _context);
+        keepCurrent(surface);
     eglDestroySurface(_display, surface);
+}
+
+void EglContext::keepCurrent(EGLSurface leaving)
+{
+    for (EGLSurface other : _surfaces) {
+        if (other != leaving && eglMakeCurrent(_display, other, other, _context))
+            return;
+    }
+    if (!_surfaceless || !eglMakeCurrent(_display, EGL_NO_SURFACE, EGL_NO_SURFACE, _context))
+        eglMakeCurrent(_display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
 }
 
 bool EglContext::makeCurrent(EGLSurface surface)
 {
-    if (eglMakeCurrent(_display, surface, surface, _context))
-        return true;
-    eglMakeCurrent(_display, EGL_NO_SURFACE, EGL_NO_SURFACE, _context);
-    return false;
+    // A refusal leaves the context bound where it was.
+    if (!eglMakeCurrent(_display, surface, surface, _context))
+        return false;
+    // Mesa's EGL returns core entry points too (EGL_KHR_get_all_proc_addresses), 1.1 included.
+    if (!_glLoaded)
+        _glLoaded = gl::loadFunctions(eglGetProcAddress);
+    return _glLoaded;
 }
 
 bool EglContext::swapBuffers(EGLSurface surface)

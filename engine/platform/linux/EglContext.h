@@ -3,6 +3,7 @@
 #include <EGL/egl.h>
 
 #include <string>
+#include <vector>
 
 namespace cocos2d {
 
@@ -13,9 +14,11 @@ namespace cocos2d {
 // profile asked: a compatibility context, which draws without a vertex array object as the engine
 // does.
 //
-// The context is never left unbound: destroying the current surface, or a makeCurrent that EGL
-// refuses, leaves it current without a surface (EGL_KHR_surfaceless_context), so GL work done
-// between frames (a wallpaper built or freed while an output goes) always has its context.
+// The context stays current through the destruction of the current surface: on another
+// surface, or on none where EGL allows it
+// (EGL_KHR_surfaceless_context). GL objects are made and freed between frames (a wallpaper switch,
+// an output that leaves), and with no context those calls do nothing at all: a program that
+// never builds, buffers that are never freed.
 class EglContext {
 public:
     EglContext() = default;
@@ -27,8 +30,9 @@ public:
 
     // platform and nativeDisplay as eglGetPlatformDisplay takes them: EGL_PLATFORM_WAYLAND_KHR
     // with a wl_display*, EGL_PLATFORM_X11_KHR with a Display*, EGL_PLATFORM_SURFACELESS_MESA
-    // with EGL_DEFAULT_DISPLAY. Leaves the context current without a surface and the engine's GL
-    // functions loaded. False with a one-line reason in error.
+    // with EGL_DEFAULT_DISPLAY. Where EGL allows it, leaves the context current without a surface
+    // and the engine's GL functions loaded; elsewhere they load when the first surface is made
+    // current. False with a one-line reason in error.
     bool init(EGLenum platform, void* nativeDisplay, std::string& error);
 
     // The visual an X11 window must have for a surface of this context (EGL_NATIVE_VISUAL_ID).
@@ -41,17 +45,24 @@ public:
     EGLSurface createWindowSurface(void* nativeWindow);
     void destroySurface(EGLSurface surface);
 
-    // Binds the context to surface (EGL_NO_SURFACE: to none). False when EGL refuses; the context
-    // is then current without a surface.
+    // Binds the context to surface (EGL_NO_SURFACE: to none, where EGL allows it). False when
+    // EGL refuses (the context then stays bound where it was), or when the engine's GL functions
+    // cannot be loaded.
     bool makeCurrent(EGLSurface surface);
     bool swapBuffers(EGLSurface surface);
 
     EGLDisplay display() const { return _display; }
 
 private:
+    // Somewhere to stay current: another surface, else none where EGL allows it.
+    void keepCurrent(EGLSurface leaving);
+
     EGLDisplay _display = EGL_NO_DISPLAY;
     EGLConfig _config = nullptr;
     EGLContext _context = EGL_NO_CONTEXT;
+    std::vector<EGLSurface> _surfaces;
+    bool _surfaceless = false;  // EGL_KHR_surfaceless_context: current without a surface
+    bool _glLoaded = false;
 };
 
 } // namespace cocos2d

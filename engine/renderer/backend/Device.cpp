@@ -25,8 +25,9 @@ Program* Device::newProgram(const std::string& vertexShader, const std::string& 
         }
     }
     auto* program = new (std::nothrow) ProgramGL(vertexShader, fragmentShader);
-    // A program made before GL was there never built: the same texts build anew once it is.
-    if (program && gl::isLoaded())
+    // Only what built is shared: a text that failed builds again, and says so again, each time it
+    // is chosen, as before GL was there it never built at all.
+    if (program && program->getHandle() != 0)
         _programs.push_back(Shared{program, _generation});
     return program;
 }

@@ -15,7 +15,7 @@ class Program;
 // asking for the same texts again gives that program, so every monitor that shows a wallpaper
 // compiles and links it once (the contexts of a process's views share their objects). The device
 // forgets a program when its last holder lets it go. A text that changes (a file edited and
-// chosen again) is another program.
+// chosen again) is another program, and one that failed to build is never shared.
 class Device {
 public:
     static Device* getInstance();
