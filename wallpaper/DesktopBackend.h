@@ -47,11 +47,13 @@ public:
     virtual bool dispatch(bool readable) = 0;
 };
 
-// A row of the Linux backend table, as GLFW keeps its platforms: chosen at start, in the table's
-// order, by the first whose display variable is set and whose connect is not Unsuitable, or by
-// --backend NAME. Adding a backend is a row, its folder, and one line of CMake.
+// A row of the Linux backend table (posix/DesktopBackends.cpp), as GLFW keeps its platforms:
+// chosen at start, in the table's order, by the first whose display variable is set and whose
+// connect is not Unsuitable, or by --backend NAME. Adding a backend is a row, its folder, and one
+// line of CMake.
 struct DesktopBackendRow {
     const char* name;             // what --backend takes: "wayland", "x11"
     const char* displayVariable;  // names the display, and so the control socket: "WAYLAND_DISPLAY", "DISPLAY"
+    const char* server;           // what a lost connection was to: "the Wayland compositor", "the X server"
     std::unique_ptr<DesktopBackend> (*create)();  // makes no connection yet
 };

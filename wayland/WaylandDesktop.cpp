@@ -1,5 +1,8 @@
 #include "WaylandDesktop.h"
 
+#include "LayerSurfaceView.h"
+#include "wallpaper/WallpaperSession.h"
+
 #include <wayland-client.h>
 #include <wayland-egl.h>
 
@@ -115,28 +118,34 @@ WaylandDesktop::~WaylandDesktop()
         wl_display_disconnect(_display);
 }
 
-bool WaylandDesktop::connect(std::string& error)
+std::unique_ptr<DesktopBackend> createWaylandBackend()
 {
+    return std::make_unique<WaylandDesktop>();
+}
+
+DesktopBackend::Connect WaylandDesktop::connect(WallpaperSession& session, std::string& error)
+{
+    _session = &session;
     _display = wl_display_connect(nullptr);
     if (!_display) {
         error = "cannot connect to a Wayland compositor (is WAYLAND_DISPLAY set?)";
-        return false;
+        return Connect::Unsuitable;
     }
     _registry = wl_display_get_registry(_display);
     wl_registry_add_listener(_registry, &registryListener, this);
     if (wl_display_roundtrip(_display) < 0) {
         error = "lost the connection to the Wayland compositor";
-        return false;
+        return Connect::Failed;
     }
     if (!_compositor || !_layerShell) {
         error = "this Wayland compositor has no layer-shell (wlr-layer-shell-unstable-v1), which a wallpaper needs";
-        return false;
+        return Connect::Unsuitable;
     }
     _egl = std::make_unique<cocos2d::EglContext>();
     std::string eglError;
     if (!_egl->init(EGL_PLATFORM_WAYLAND_KHR, _display, eglError)) {
         error = "no desktop OpenGL through EGL on this Wayland display";
-        return false;
+        return Connect::Failed;
     }
     for (auto& output : _outputs) {
         if (_xdgOutputManager && wl_output_get_version(output->output) < kOutputNameVersion) {
@@ -147,12 +156,12 @@ bool WaylandDesktop::connect(std::string& error)
     // Names and scales arrive with the outputs' first events; then the surfaces.
     if (wl_display_roundtrip(_display) < 0) {
         error = "lost the connection to the Wayland compositor";
-        return false;
+        return Connect::Failed;
     }
     _connected = true;
     for (auto& output : _outputs)
         createSurface(*output);
-    return true;
+    return Connect::Connected;
 }
 
 int WaylandDesktop::fd() const
@@ -160,7 +169,7 @@ int WaylandDesktop::fd() const
     return wl_display_get_fd(_display);
 }
 
-bool WaylandDesktop::flush()
+bool WaylandDesktop::prepareWait()
 {
     // Everything that was already read is handled first, so that poll() cannot sleep on events
     // sitting in the queue.
@@ -281,9 +290,10 @@ void WaylandDesktop::onConfigure(WaylandOutput& output, uint32_t serial, uint32_
         output.eglSurface = output.eglWindow ? _egl->createWindowSurface(output.eglWindow) : EGL_NO_SURFACE;
         if (output.eglSurface == EGL_NO_SURFACE)
             return;  // nothing can be drawn here; the other outputs go on
-        output.frameDue = true;  // the first buffer is ours to send
+        // The session makes the output's wallpaper at once: the context is current on its surface.
         _egl->makeCurrent(output.eglSurface);
-        _listener.outputReady(output);
+        if (LayerSurfaceView* view = LayerSurfaceView::create(*this, output))
+            output.monitor = _session->addMonitor(view, output.name);
     } else if (sized) {
         applySize(output);
     }
@@ -301,7 +311,8 @@ void WaylandDesktop::applySize(WaylandOutput& output)
     wl_surface_set_buffer_scale(output.surface, output.scale);
     wl_egl_window_resize(output.eglWindow, output.pixelWidth(), output.pixelHeight(), 0, 0);
     if (output.eglSurface != EGL_NO_SURFACE)
-        _listener.outputResized(output);
+        _session->resizeMonitor(output.monitor, static_cast<float>(output.pixelWidth()),
+                                static_cast<float>(output.pixelHeight()));
 }
 
 void WaylandDesktop::onClosed(WaylandOutput& output)
@@ -313,8 +324,7 @@ void WaylandDesktop::onFrameDone(WaylandOutput& output)
 {
     wl_callback_destroy(output.frameCallback);
     output.frameCallback = nullptr;
-    output.frameDue = true;
-    _listener.frameDue(output, true);
+    _session->setPaused(output.monitor, PauseReason::NoFrameDue, false);
 }
 
 bool WaylandDesktop::beginFrame(WaylandOutput& output)
@@ -324,8 +334,7 @@ bool WaylandDesktop::beginFrame(WaylandOutput& output)
     // Asked before the swap, so that it goes out with the swap's commit.
     output.frameCallback = wl_surface_frame(output.surface);
     wl_callback_add_listener(output.frameCallback, &frameListener, &output);
-    output.frameDue = false;
-    _listener.frameDue(output, false);
+    _session->setPaused(output.monitor, PauseReason::NoFrameDue, true);
     return true;
 }
 
@@ -339,13 +348,12 @@ void WaylandDesktop::destroySurface(WaylandOutput& output)
     if (output.eglSurface != EGL_NO_SURFACE) {
         // The program frees its GL objects for this output: the shared context must be current.
         _egl->makeCurrent(output.eglSurface);
-        _listener.outputGone(output);
+        _session->removeMonitor(output.monitor);
     }
     output.monitor = 0;
     if (output.frameCallback)
         wl_callback_destroy(output.frameCallback);
     output.frameCallback = nullptr;
-    output.frameDue = false;
     if (_egl)
         _egl->destroySurface(output.eglSurface);
     output.eglSurface = EGL_NO_SURFACE;

@@ -25,11 +25,10 @@ struct WaylandOutput {
     int width = 0;  // surface size in the compositor's logical units, from configure
     int height = 0;
 
-    // Frame pacing: drawing waits for the compositor's wl_surface.frame done; a surface that
-    // gets none (hidden, or on a powered-off output) is never drawn.
-    bool frameDue = false;
-
-    uint32_t monitor = 0;  // the session's id for it, 0 before it has one
+    // The session's id for it, 0 before it has one. From each frame asked for until the
+    // compositor's wl_surface.frame is done the monitor is paused for NoFrameDue, so a surface
+    // that gets no callback (hidden, or on a powered-off output) is never drawn.
+    uint32_t monitor = 0;
 
     int pixelWidth() const { return width * scale; }
     int pixelHeight() const { return height * scale; }
