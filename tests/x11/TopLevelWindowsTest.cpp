@@ -328,7 +328,7 @@ std::string caseName(const ::testing::TestParamInfo<std::tuple<Case, Made>>& inf
            (std::get<1>(info.param) == Made::BeforeStart ? "_BeforeStart" : "_AfterStart");
 }
 
-INSTANTIATE_TEST_SUITE_P(Windows, CoverageCase,
+INSTANTIATE_TEST_SUITE_P(Mirror, CoverageCase,
                          ::testing::Combine(::testing::ValuesIn(kCases),
                                             ::testing::Values(Made::BeforeStart, Made::AfterStart)),
                          caseName);
@@ -377,7 +377,7 @@ std::string goesName(const ::testing::TestParamInfo<Goes>& info)
     return names[static_cast<int>(info.param)];
 }
 
-INSTANTIATE_TEST_SUITE_P(Windows, UncoverCase,
+INSTANTIATE_TEST_SUITE_P(Mirror, UncoverCase,
                          ::testing::Values(Goes::Destroyed, Goes::Unmapped, Goes::MovedAway, Goes::Minimised,
                                            Goes::Reparented),
                          goesName);
