@@ -283,11 +283,9 @@ void X11Desktop::handleOwn(X11Monitor& monitor, const XEvent& event)
 {
     switch (event.type) {
     case MapNotify:
-        monitor.mapped = true;
         _session->setPaused(monitor.id, PauseReason::NotVisible, false);
         break;
     case UnmapNotify:
-        monitor.mapped = false;
         _session->setPaused(monitor.id, PauseReason::NotVisible, true);
         break;
     case ConfigureNotify: {

@@ -18,7 +18,6 @@ struct X11Monitor {
     coverage::ScreenRect area;  // where the monitor is, in root pixels
     int width = 0;              // the window's size, as the server last configured it
     int height = 0;
-    bool mapped = false;        // the window manager has shown the window
     bool covered = false;       // other windows hide the monitor
 
     X11View* view = nullptr;    // retained
