@@ -343,14 +343,14 @@ void X11Desktop::addMonitor(const MonitorArea& area)
         XDestroyWindow(_display, monitor->window);
         return;  // nothing can be drawn here; the other monitors go on
     }
-    monitor->view = X11View::create(*this, *monitor);
-    if (!monitor->view) {
+    X11View* view = X11View::create(*this, *monitor);
+    if (!view) {
         _egl->destroySurface(monitor->eglSurface);
         XDestroyWindow(_display, monitor->window);
         return;
     }
     _own.push_back(monitor->window);
-    monitor->id = _session->addMonitor(monitor->view, monitor->name);
+    monitor->id = _session->addMonitor(view, monitor->name);
     // Not drawn before the server has mapped the window.
     _session->setPaused(monitor->id, PauseReason::NotVisible, true);
     if (!_yielding)
@@ -365,7 +365,6 @@ void X11Desktop::removeMonitor(X11Monitor& monitor)
     // monitor's surface while the server is there.
     _egl->makeCurrent(connectionLost() ? EGL_NO_SURFACE : monitor.eglSurface);
     _session->removeMonitor(monitor.id);
-    monitor.view = nullptr;
     _egl->destroySurface(monitor.eglSurface);
     if (!_lost)
         XDestroyWindow(_display, monitor.window);

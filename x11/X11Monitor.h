@@ -8,10 +8,8 @@
 #include "wallpaper/CoverageRule.h"
 #include "wallpaper/WallpaperSession.h"
 
-class X11View;
-
-// One RandR monitor and the wallpaper window over it. Owned by X11Desktop; the X and EGL
-// handles stay behind its seam.
+// One RandR monitor and the wallpaper window over it; the session holds its view. Owned by
+// X11Desktop; the X and EGL handles stay behind its seam.
 struct X11Monitor {
     MonitorId id = 0;           // the session's
     std::string name;           // RandR's name for it
@@ -20,7 +18,6 @@ struct X11Monitor {
     int height = 0;
     bool covered = false;       // other windows hide the monitor
 
-    X11View* view = nullptr;    // retained
     Window window = None;
     EGLSurface eglSurface = EGL_NO_SURFACE;
 };
