@@ -157,9 +157,7 @@ void TopLevelWindows::resolve(TopLevel& window)
     if (window.overrideRedirect && !window.resolved)
         return;
     // Property changes of the client are what tell a maximize or a minimise without a new geometry.
-    // The wallpaper's own windows keep the mask the backend gave them.
-    if (!isOwn(window.client))
-        XSelectInput(_display, window.client, PropertyChangeMask);
+    XSelectInput(_display, window.client, PropertyChangeMask);
     readState(window);
     readType(window);
     readOpacity(window);
@@ -315,16 +313,6 @@ bool TopLevelWindows::counts(const TopLevel& window)
     return !window.overrideRedirect || window.resolved;
 }
 
-bool TopLevelWindows::isOwn(Window window) const
-{
-    return std::find(_own.begin(), _own.end(), window) != _own.end();
-}
-
-bool TopLevelWindows::isOwn(const TopLevel& window) const
-{
-    return isOwn(window.frame) || isOwn(window.client);
-}
-
 void TopLevelWindows::coverageWindows(std::vector<coverage::WindowInfo>& windows) const
 {
     windows.clear();
@@ -338,7 +326,7 @@ void TopLevelWindows::coverageWindows(std::vector<coverage::WindowInfo>& windows
         info.layered = window.alpha < 255;
         info.alpha = window.alpha;
         // Another program's desktop window lies under everything, as ours does.
-        info.ownWindow = isOwn(window) || window.desktopType;
+        info.ownWindow = window.desktopType;
         windows.push_back(info);
     }
 }
@@ -346,7 +334,7 @@ void TopLevelWindows::coverageWindows(std::vector<coverage::WindowInfo>& windows
 bool TopLevelWindows::foreignDesktop(std::string* program) const
 {
     for (const TopLevel& window : _windows) {
-        if (!window.mapped || !counts(window) || !window.desktopType || isOwn(window))
+        if (!window.mapped || !counts(window) || !window.desktopType)
             continue;
         if (!program)
             return true;

@@ -16,11 +16,7 @@ struct X11Atoms;
 // window dragged across the screen costs no round trip.
 class TopLevelWindows {
 public:
-    // own: the wallpaper's windows, kept up to date by the backend.
-    TopLevelWindows(Display* display, const X11Atoms& atoms, const std::vector<Window>& own)
-        : _display(display), _atoms(atoms), _own(own)
-    {
-    }
+    TopLevelWindows(Display* display, const X11Atoms& atoms) : _display(display), _atoms(atoms) {}
 
     // Starts listening on the root and reads the windows there now.
     void start();
@@ -28,11 +24,11 @@ public:
     // Takes an event; true when what the windows cover may have changed.
     bool handle(const XEvent& event);
 
-    // The windows as the coverage rule takes them; the wallpaper's own (or frames around them)
-    // are marked so.
+    // The windows as the coverage rule takes them. The wallpaper's own are override-redirect and
+    // hold no managed client, so they are never among them.
     void coverageWindows(std::vector<coverage::WindowInfo>& windows) const;
 
-    // A mapped desktop window (_NET_WM_WINDOW_TYPE_DESKTOP) that is not the wallpaper's: another
+    // A mapped desktop window (_NET_WM_WINDOW_TYPE_DESKTOP) of a managed client: another
     // program draws this desktop. Its program's name (WM_CLASS) in program when asked for, or
     // the window's id.
     bool foreignDesktop(std::string* program = nullptr) const;
@@ -61,12 +57,9 @@ private:
     void readOpacity(TopLevel& window);
     // Whether the window is one of the programs' windows, or the server's alone (a menu).
     static bool counts(const TopLevel& window);
-    bool isOwn(Window window) const;
-    bool isOwn(const TopLevel& window) const;
 
     Display* _display;
     const X11Atoms& _atoms;
-    const std::vector<Window>& _own;
     Window _root = None;
     std::vector<TopLevel> _windows;  // in no particular order: coverage is a union
 };

@@ -106,7 +106,6 @@ std::unique_ptr<DesktopBackend> createX11Desktop()
 X11Desktop::X11Desktop()
 {
     _monitors.reserve(8);
-    _own.reserve(8);
 }
 
 X11Desktop::~X11Desktop()
@@ -165,7 +164,7 @@ DesktopBackend::Connect X11Desktop::connect(WallpaperSession& session, std::stri
     // ConfigureNotify is what `xrandr --setmonitor` sends.
     XSelectInput(_display, root, StructureNotifyMask);
     XRRSelectInput(_display, root, RRScreenChangeNotifyMask | RRCrtcChangeNotifyMask | RROutputChangeNotifyMask);
-    _windows = std::make_unique<TopLevelWindows>(_display, _atoms, _own);
+    _windows = std::make_unique<TopLevelWindows>(_display, _atoms);
     _windows->start();
     std::string program;
     if (_windows->foreignDesktop(&program)) {
@@ -349,7 +348,6 @@ void X11Desktop::addMonitor(const MonitorArea& area)
         XDestroyWindow(_display, monitor->window);
         return;
     }
-    _own.push_back(monitor->window);
     monitor->id = _session->addMonitor(view, monitor->name);
     // Not drawn before the server has mapped the window.
     _session->setPaused(monitor->id, PauseReason::NotVisible, true);
@@ -368,7 +366,6 @@ void X11Desktop::removeMonitor(X11Monitor& monitor)
     _egl->destroySurface(monitor.eglSurface);
     if (!_lost)
         XDestroyWindow(_display, monitor.window);
-    _own.erase(std::remove(_own.begin(), _own.end(), monitor.window), _own.end());
     _monitors.erase(std::find_if(_monitors.begin(), _monitors.end(),
                                  [&](const std::unique_ptr<X11Monitor>& m) { return m.get() == &monitor; }));
     _coverageChanged = true;

@@ -55,7 +55,6 @@ private:
     std::unique_ptr<cocos2d::EglContext> _egl;
     WindowVisual _visual;
     std::vector<std::unique_ptr<X11Monitor>> _monitors;
-    std::vector<Window> _own;  // the monitors' windows, for telling them from other programs'
     std::unique_ptr<TopLevelWindows> _windows;
     bool _lost = false;  // set by Xlib when the connection breaks
     xcb_connection_t* _xcb = nullptr;  // the same connection, as EGL draws through it

@@ -86,7 +86,6 @@ struct Other {
     bool framed = false;                 // the client sits in a frame of a reparenting window manager
     unsigned long opacity = 0;           // _NET_WM_WINDOW_OPACITY; 0 for none
     const char* desktopOf = nullptr;     // a desktop window (_NET_WM_WINDOW_TYPE_DESKTOP) of this program
-    bool own = false;                    // the wallpaper's own window
 
     explicit Other(const ScreenRect& r = ScreenRect{}) : rect(r) {}
     Other state(const char* atom) const { Other o = *this; o.states.push_back(atom); return o; }
@@ -97,7 +96,6 @@ struct Other {
     Other inFrame() const { Other o = *this; o.framed = true; return o; }
     Other withOpacity(unsigned long value) const { Other o = *this; o.opacity = value; return o; }
     Other desktopOfProgram(const char* program) const { Other o = *this; o.desktopOf = program; return o; }
-    Other ours() const { Other o = *this; o.own = true; return o; }
 };
 
 struct Case {
@@ -131,11 +129,10 @@ const Case kCases[] = {
     {"OverrideRedirectFrameMaximized", {Other(kSmallRight).maximized().inFrame().unmanaged()}, {false, true}},
     {"HalfTransparent", {Other(kWholeLeft).withOpacity(0x7fffffffUL)}, {false, false}},
     {"Opaque", {Other(kWholeLeft).withOpacity(0xffffffffUL)}, {true, false}},
-    {"OwnWindow", {Other(kWholeLeft).ours()}, {false, false}},
-    {"OwnFramed", {Other(kWholeLeft).inFrame().ours()}, {false, false}},
     {"OtherDesktop", {Other(kWholeLeft).inFrame().desktopOfProgram("xfdesktop")}, {false, false}, "xfdesktop"},
     {"OtherDesktopUnmapped", {Other(kWholeLeft).inFrame().desktopOfProgram("xfdesktop").unmapped()}, {false, false}},
-    {"OwnDesktop", {Other(kWholeLeft).inFrame().desktopOfProgram("nimbo-wallpaper").ours()}, {false, false}},
+    // The wallpaper's own kind of window: override-redirect, typed as a desktop, no managed client.
+    {"UnmanagedDesktop", {Other(kWholeLeft).unmanaged().desktopOfProgram("nimbo-wallpaper")}, {false, false}},
 };
 
 enum class Made { BeforeStart, AfterStart };
@@ -225,7 +222,7 @@ protected:
         ASSERT_TRUE(_others && _display);
         ASSERT_TRUE(_atoms.intern(_display));
         _desktop = std::make_unique<Desktop>(_others);
-        _mirror = std::make_unique<TopLevelWindows>(_display, _atoms, _own);
+        _mirror = std::make_unique<TopLevelWindows>(_display, _atoms);
     }
     void TearDown() override
     {
@@ -259,7 +256,6 @@ protected:
     Display* _others = nullptr;
     Display* _display = nullptr;
     X11Atoms _atoms;
-    std::vector<Window> _own;
     std::unique_ptr<Desktop> _desktop;
     std::unique_ptr<TopLevelWindows> _mirror;
 };
@@ -283,8 +279,6 @@ TEST_P(CoverageCase, MirrorTellsTheRuleWhatCovers)
         // program maps first and is then maximized or minimised.
         const Desktop::Placed m = _desktop->create(other, when == Made::AfterStart ? placeholder : other.rect);
         made.push_back(m);
-        if (other.own)
-            _own.push_back(m.client);
         if (when == Made::BeforeStart)
             _desktop->describe(other, m);
         XMapWindow(_others, m.frame);
