@@ -6,8 +6,8 @@
 #include <ostream>
 #include <string>
 
-#include "desktop/HostLayout.h"
-#include "desktop/ShellRecovery.h"
+#include "win32/HostLayout.h"
+#include "win32/ShellRecovery.h"
 
 namespace {
 

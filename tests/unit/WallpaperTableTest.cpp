@@ -2,30 +2,30 @@
 
 #include <string>
 
-#include "desktop/TrayMenu.h"
+#include "win32/TrayMenu.h"
 #include "wallpaper/WallpaperCatalogue.h"
 
 namespace {
 
 // The tray menu from top to bottom, and what each item shows.
 struct MenuRow {
-    const wchar_t* submenu;
-    const wchar_t* label;
+    const char* submenu;
+    const char* label;
     uint32_t commandId;
     int32_t index;
     const char* shaderPath;
 };
 
 const MenuRow kMenu[] = {
-    {L"&云朵", L"&青铜云", 1000, 0, "Shaders/Clouds_2D.fsh"},
-    {L"&云朵", L"&白银云", 1001, 1, "Shaders/Clouds_3D.fsh"},
-    {L"&云朵", L"&钻石云", 1002, 2, "Shaders/Clouds_Max.fsh"},
-    {L"&云朵", L"&王者云", 1003, 3, "Shaders/Clouds_Prtean.fsh"},
-    {L"&气泡", L"&单色气泡", 1004, 4, "Shaders/Solid_Bubbles.fsh"},
-    {L"&气泡", L"&绚彩气泡", 1005, 5, "Shaders/Colourful_Bubbles.fsh"},
-    {L"&集合", L"&曼德勃罗", 1006, 8, "Shaders/Mandelbrot.fsh"},
-    {L"&集合", L"&朱利亚1", 1007, 6, "Shaders/Julia_Traps.fsh"},
-    {L"&集合", L"&朱利亚2", 1008, 7, "Shaders/Julia_Distance.fsh"},
+    {"&云朵", "&青铜云", 1000, 0, "Shaders/Clouds_2D.fsh"},
+    {"&云朵", "&白银云", 1001, 1, "Shaders/Clouds_3D.fsh"},
+    {"&云朵", "&钻石云", 1002, 2, "Shaders/Clouds_Max.fsh"},
+    {"&云朵", "&王者云", 1003, 3, "Shaders/Clouds_Prtean.fsh"},
+    {"&气泡", "&单色气泡", 1004, 4, "Shaders/Solid_Bubbles.fsh"},
+    {"&气泡", "&绚彩气泡", 1005, 5, "Shaders/Colourful_Bubbles.fsh"},
+    {"&集合", "&曼德勃罗", 1006, 8, "Shaders/Mandelbrot.fsh"},
+    {"&集合", "&朱利亚1", 1007, 6, "Shaders/Julia_Traps.fsh"},
+    {"&集合", "&朱利亚2", 1008, 7, "Shaders/Julia_Distance.fsh"},
 };
 
 TEST(WallpaperTable, ListsTheMenuInItsOrderWithEachItemsIndexAndFile)
@@ -35,9 +35,9 @@ TEST(WallpaperTable, ListsTheMenuInItsOrderWithEachItemsIndexAndFile)
         const Wallpaper& row = kWallpapers[i];
         const MenuRow& expected = kMenu[i];
         SCOPED_TRACE(expected.shaderPath);
-        EXPECT_EQ(std::wstring(menuLabel(row.group)), expected.submenu);
-        EXPECT_EQ(std::wstring(row.label), expected.label);
-        EXPECT_EQ(row.commandId, expected.commandId);
+        EXPECT_STREQ(menuLabel(row.group), expected.submenu);
+        EXPECT_STREQ(row.label, expected.label);
+        EXPECT_EQ(trayCommandId(row), expected.commandId);
         EXPECT_EQ(row.index, expected.index);
         EXPECT_STREQ(row.shaderPath, expected.shaderPath);
     }

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "desktop/CoverageWatcher.h"
+#include "win32/CoverageWatcher.h"
 
 namespace {
 

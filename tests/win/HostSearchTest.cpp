@@ -10,7 +10,7 @@
 
 #include "FakeShell.h"
 #include "TestWindows.h"
-#include "desktop/DesktopEmbedder.h"
+#include "win32/DesktopEmbedder.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 
 #include "FakeShell.h"
 #include "TestWindows.h"
-#include "desktop/DesktopEmbedder.h"
-#include "desktop/ShellWatcher.h"
+#include "win32/DesktopEmbedder.h"
+#include "win32/ShellWatcher.h"
 
 namespace {
 

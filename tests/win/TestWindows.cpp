@@ -1,6 +1,6 @@
 #include "TestWindows.h"
 
-#include "desktop/DesktopEmbedder.h"
+#include "win32/DesktopEmbedder.h"
 
 TestView::TestView() {
     WNDCLASSW wc = {};

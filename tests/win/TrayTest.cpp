@@ -19,8 +19,8 @@
 #include "MenuDriver.h"
 #include "RecordingCatalogue.h"
 #include "TestWindows.h"
-#include "desktop/DesktopEmbedder.h"
-#include "desktop/TrayMenu.h"
+#include "win32/DesktopEmbedder.h"
+#include "win32/TrayMenu.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
-#include "desktop/MonitorViews.h"
+#include "win32/MonitorViews.h"
 
 #include <GLFW/glfw3.h>
 
-#include "desktop/CoverageWatcher.h"
-#include "desktop/DesktopEmbedder.h"
+#include "win32/CoverageWatcher.h"
+#include "win32/DesktopEmbedder.h"
 #include "platform/GLViewImpl.h"
 
 using cocos2d::GLViewImpl;

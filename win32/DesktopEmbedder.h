@@ -8,7 +8,7 @@
 
 #include <vector>
 
-#include "desktop/HostLayout.h"
+#include "win32/HostLayout.h"
 
 class DesktopEmbedder {
 public:

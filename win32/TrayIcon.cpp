@@ -1,9 +1,9 @@
 // The notification-area icon: added at launch and again for every new
 // taskbar, deleted at shutdown with the same record.
 
-#include "desktop/DesktopEmbedder.h"
+#include "win32/DesktopEmbedder.h"
 
-#include "desktop/TrayMenu.h"
+#include "win32/TrayMenu.h"
 
 // The full current layout (balloon texts, GUID, balloon icon). Without
 // NIM_SETVERSION the shell still calls back in the oldest form: lParam is the

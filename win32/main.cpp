@@ -1,7 +1,7 @@
 #include <windows.h>
 
-#include "app/AppDelegate.h"
-#include "desktop/DesktopRepaint.h"
+#include "win32/AppDelegate.h"
+#include "win32/DesktopRepaint.h"
 
 // One copy per logon session: the mutex name has no namespace prefix, so it lives in the session's
 // local namespace. It is only a marker; nobody waits on it, and it goes away with the process.

@@ -15,8 +15,8 @@
 #include <functional>
 #include <utility>
 
-#include "desktop/DesktopEmbedder.h"
-#include "desktop/ShellRecovery.h"
+#include "win32/DesktopEmbedder.h"
+#include "win32/ShellRecovery.h"
 
 class ShellWatcher {
 public:

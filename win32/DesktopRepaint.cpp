@@ -1,4 +1,4 @@
-#include "desktop/DesktopRepaint.h"
+#include "win32/DesktopRepaint.h"
 
 #include <windows.h>
 

@@ -1,4 +1,4 @@
-#include "desktop/CoverageWatcher.h"
+#include "win32/CoverageWatcher.h"
 
 #include <dwmapi.h>
 #include <wtsapi32.h>

@@ -2,12 +2,24 @@
 // thread: the menu's modal loop runs inside the hook, inside the engine's
 // event polling, so the engine does not go on until the command has run.
 
-#include "desktop/TrayMenu.h"
+#include "win32/TrayMenu.h"
 
-#include "desktop/DesktopEmbedder.h"
+#include <iterator>
+
+#include "win32/DesktopEmbedder.h"
 #include "wallpaper/WallpaperCatalogue.h"
 
 namespace {
+
+// A label of the table, in the UTF-16 that the menu's wide calls take.
+struct WideLabel {
+    explicit WideLabel(const char* utf8)
+    {
+        if (!MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8, -1, text, static_cast<int>(std::size(text))))
+            text[0] = L'\0';
+    }
+    wchar_t text[64];
+};
 
 HMENU buildTrayMenu()
 {
@@ -18,9 +30,9 @@ HMENU buildTrayMenu()
         // A group's rows are side by side: a new group opens its submenu.
         if (!previous || wallpaper.group != previous->group) {
             sub = CreateMenu();
-            AppendMenuW(top, MF_POPUP, reinterpret_cast<UINT_PTR>(sub), menuLabel(wallpaper.group));
+            AppendMenuW(top, MF_POPUP, reinterpret_cast<UINT_PTR>(sub), WideLabel(menuLabel(wallpaper.group)).text);
         }
-        AppendMenuW(sub, MF_STRING, wallpaper.commandId, wallpaper.label);
+        AppendMenuW(sub, MF_STRING, trayCommandId(wallpaper), WideLabel(wallpaper.label).text);
         previous = &wallpaper;
     }
     AppendMenuW(top, MF_SEPARATOR, 0, nullptr);

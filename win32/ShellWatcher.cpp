@@ -1,4 +1,4 @@
-#include "desktop/ShellWatcher.h"
+#include "win32/ShellWatcher.h"
 
 #include <utility>
 

@@ -13,11 +13,4 @@ public:
     void enterBackground() override;
     void enterForeground() override;
     void setContextAttributes() override;
-
-private:
-    // A new view and GL context for one whose window went with the desktop host, showing the
-    // running wallpaper again, handed to the desktop side to be put back behind the icons.
-    void rebuildView();
-    // Places a view on every monitor at the next Scheduler tick, between polls.
-    void scheduleMonitorLayout();
 };

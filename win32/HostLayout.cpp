@@ -1,4 +1,4 @@
-#include "desktop/HostLayout.h"
+#include "win32/HostLayout.h"
 
 HostLayout chooseHostLayout(const ShellTree& tree)
 {

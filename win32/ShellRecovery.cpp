@@ -1,4 +1,4 @@
-#include "desktop/ShellRecovery.h"
+#include "win32/ShellRecovery.h"
 
 void ShellRecovery::placed(bool behindIcons)
 {

@@ -18,9 +18,9 @@
 //  - Neither (another shell, none at all, Wine): the view stays an ordinary
 //    top-level window, and the hook and the tray still work.
 
-#include "desktop/DesktopEmbedder.h"
+#include "win32/DesktopEmbedder.h"
 
-#include "desktop/TrayMenu.h"
+#include "win32/TrayMenu.h"
 
 DesktopEmbedder* desktopEmbedder = nullptr;
 HHOOK trayHook = nullptr;
