@@ -17,7 +17,7 @@ const DesktopBackendRow kRows[] = {
     {"wayland", "WAYLAND_DISPLAY", "the Wayland compositor", createWaylandBackend},
 #endif
 #ifdef NIMBO_HAVE_X11
-    {"x11", "DISPLAY", "the X server", createX11Desktop},
+    {"x11", "DISPLAY", "the X server", createX11Backend},
 #endif
 };
 

@@ -98,7 +98,7 @@ bool isXwayland(Display* display, const std::vector<MonitorArea>& monitors)
 
 } // namespace
 
-std::unique_ptr<DesktopBackend> createX11Desktop()
+std::unique_ptr<DesktopBackend> createX11Backend()
 {
     return std::make_unique<X11Desktop>();
 }

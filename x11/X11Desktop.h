@@ -66,4 +66,4 @@ private:
     std::vector<coverage::ScreenRect> _monitorAreas;
 };
 
-std::unique_ptr<DesktopBackend> createX11Desktop();
+std::unique_ptr<DesktopBackend> createX11Backend();
