@@ -25,6 +25,9 @@ const AtomName kAtomNames[] = {
     {"_NET_WM_DESKTOP", &X11Atoms::netWmDesktop},
     {"_NET_WM_WINDOW_OPACITY", &X11Atoms::netWmWindowOpacity},
     {"_NET_CLIENT_LIST", &X11Atoms::netClientList},
+    {"_NET_SUPPORTING_WM_CHECK", &X11Atoms::netSupportingWmCheck},
+    {"_NET_WM_NAME", &X11Atoms::netWmName},
+    {"UTF8_STRING", &X11Atoms::utf8String},
     {"_MOTIF_WM_HINTS", &X11Atoms::motifWmHints},
 };
 

@@ -20,6 +20,9 @@ struct X11Atoms {
     Atom netWmDesktop = None;
     Atom netWmWindowOpacity = None;
     Atom netClientList = None;
+    Atom netSupportingWmCheck = None;
+    Atom netWmName = None;
+    Atom utf8String = None;
     Atom motifWmHints = None;
 
     // False when the server refused.

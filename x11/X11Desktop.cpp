@@ -19,7 +19,8 @@
 //  - a desktop that has a desktop program (xfdesktop, nemo-desktop, GNOME's DING, plasmashell)
 //    is not ours: such a window at start ends the wallpaper with one line; one that comes later
 //    makes it unmap its windows and pause until that window goes, so it never covers another
-//    program's icons;
+//    program's icons. So is a window manager of mutter's family, which paints override-redirect
+//    windows over every other (WindowManager.h);
 //  - Xwayland is declined: the compositor's own windows are not X11 windows, so nothing could keep
 //    the wallpaper under them or see them cover it.
 
@@ -38,6 +39,7 @@
 #include <cstdio>
 
 #include "RandrMonitors.h"
+#include "WindowManager.h"
 #include "X11View.h"
 
 namespace {
@@ -171,6 +173,11 @@ DesktopBackend::Connect X11Desktop::connect(WallpaperSession& session, std::stri
         error = "another program (" + program + ") draws this X11 desktop; the wallpaper cannot go between its background and its icons";
         return Connect::Failed;
     }
+    const std::string manager = windowManagerName(_display, _atoms);
+    if (paintsUnmanagedWindowsOnTop(manager)) {
+        error = "this window manager (" + manager + ") paints override-redirect windows over every other; the wallpaper cannot stay under them";
+        return Connect::Failed;
+    }
 
     _egl = std::make_unique<cocos2d::EglContext>();
     if (!_egl->init(EGL_PLATFORM_X11_KHR, _display, error))
@@ -239,8 +246,13 @@ bool X11Desktop::handleQueued()
     // only where it ends up.
     if (_monitorsChanged)
         followMonitors();
+    if (_managerChanged) {
+        _managerChanged = false;
+        _managerPaintsOver = paintsUnmanagedWindowsOnTop(windowManagerName(_display, _atoms));
+        followStepAside();
+    }
     if (_coverageChanged)
-        followForeignDesktop();
+        followStepAside();
     if (_coverageChanged)
         followCoverage();
     return !_lost;
@@ -266,6 +278,11 @@ void X11Desktop::handle(const XEvent& event)
     if (event.type == ConfigureNotify && event.xconfigure.window == root) {
         XRRUpdateConfiguration(const_cast<XEvent*>(&event));
         _monitorsChanged = true;
+        return;
+    }
+    if (event.type == PropertyNotify && event.xproperty.window == root &&
+        event.xproperty.atom == _atoms.netSupportingWmCheck) {
+        _managerChanged = true;  // a window manager came, went or was replaced
         return;
     }
     // xany.window is the window an event is reported to: our windows hear of themselves
@@ -382,14 +399,14 @@ void X11Desktop::showWindow(X11Monitor& monitor, bool shown)
     XMapWindow(_display, monitor.window);
 }
 
-void X11Desktop::followForeignDesktop()
+void X11Desktop::followStepAside()
 {
-    const bool foreign = _windows->foreignDesktop();
-    if (foreign == _yielding)
+    const bool aside = _managerPaintsOver || _windows->foreignDesktop();
+    if (aside == _yielding)
         return;
-    _yielding = foreign;
+    _yielding = aside;
     for (auto& monitor : _monitors)
-        showWindow(*monitor, !foreign);
+        showWindow(*monitor, !aside);
 }
 
 void X11Desktop::followCoverage()

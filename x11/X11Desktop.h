@@ -45,7 +45,7 @@ private:
     void addMonitor(const MonitorArea& area);
     void removeMonitor(X11Monitor& monitor);
     void followCoverage();
-    void followForeignDesktop();
+    void followStepAside();
     void showWindow(X11Monitor& monitor, bool shown);
 
     WallpaperSession* _session = nullptr;
@@ -60,7 +60,9 @@ private:
     xcb_connection_t* _xcb = nullptr;  // the same connection, as EGL draws through it
     bool _monitorsChanged = false;
     bool _coverageChanged = false;
-    bool _yielding = false;  // another program's desktop window has come: ours are withdrawn
+    bool _managerChanged = false;
+    bool _managerPaintsOver = false;  // a window manager came that paints our windows over its own
+    bool _yielding = false;           // for that or another program's desktop window, ours are unmapped
     // Kept between coverage updates, so that one allocates only when the window count grows.
     std::vector<coverage::WindowInfo> _coverageWindows;
     std::vector<coverage::ScreenRect> _monitorAreas;
