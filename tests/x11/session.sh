@@ -83,6 +83,14 @@ start_openbox() {
     wait_for 10 managed || fail "openbox did not start"
 }
 
+# start_i3: i3 with a configuration of its own: no bar, no first-run wizard.
+start_i3() {
+    printf '# i3 config file (v4)\nfont pango:monospace 8\n' >"$work/i3.config"
+    start_client i3 i3 -c "$work/i3.config"
+    managed() { in_session xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'; }
+    wait_for 10 managed || fail "i3 did not start"
+}
+
 # desktop: Xvfb, the two monitors and openbox.
 desktop() {
     start_x

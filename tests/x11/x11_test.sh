@@ -7,6 +7,9 @@
 #   set       set changes only the monitor it names, and every monitor without one
 #   monitors  a monitor added at run time gets a window, a removed one loses it, a resized one follows
 #   covered   a window maximized over L stops L's frames while R goes on; they come back once it closes
+#   i3        under i3, which floats managed desktop windows and frames its clients in override-
+#             redirect windows: each monitor shows its whole picture, and a tiled window over L
+#             stops L's frames and shows above the wallpaper
 #   foreign   another program's desktop window: at start the wallpaper exits 1 with its line; one
 #             that comes later makes it step aside until the window goes
 #   commands  quit ends the wallpaper; the loss of the X server ends it with its line
@@ -137,6 +140,28 @@ case_covered() {
     [ "$(state R)" = drawing ] || fail "R is not drawing"
 
     kill "$xlogo"
+    wait_for 10 drawn L $((left + 3)) || fail "L did not come back after the window closed"
+}
+
+case_i3() {
+    probe_program
+    start_x
+    two_monitors
+    start_i3
+    both_drawing
+    shows L probe || fail "L does not show the whole probe under i3"
+    shows R probe || fail "R does not show the whole probe under i3"
+    # i3 tiles the new window over the whole of the focused monitor's workspace.
+    in_session xdotool mousemove 400 300 || fail "xdotool mousemove"
+    start_client xlogo xlogo
+    local xlogo=$client_pid
+    paused() { [ "$(state L)" = paused ]; }
+    wait_for 10 paused || fail "L under a tiled window is not paused: $(in_session "$nimbo" query)"
+    [ "$(state R)" = drawing ] || fail "R paused with L"
+    shows L probe && fail "the wallpaper shows over the tiled window"
+    kill "$xlogo"
+    local left
+    left="$(frames L)"
     wait_for 10 drawn L $((left + 3)) || fail "L did not come back after the window closed"
 }
 
