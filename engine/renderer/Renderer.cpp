@@ -77,6 +77,12 @@ void Renderer::render()
     _queue.clear();
 }
 
+void Renderer::flush()
+{
+    if (_glReady)
+        gl::Flush();
+}
+
 bool Renderer::drawCustomCommand(CustomCommand* command)
 {
     backend::ProgramState* state = command->getProgramState();

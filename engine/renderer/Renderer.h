@@ -24,6 +24,9 @@ public:
     void addCommand(CustomCommand* command);
     // Draws the queue in order, then empties it. Clears to the clear colour when nothing was drawn.
     void render();
+    // Hands what was rendered to the GL to draw now, without waiting for it: a frame kept to be
+    // presented later is drawn meanwhile (a software rasteriser starts its threads on it).
+    void flush();
 
     void setViewport(const Rect& viewportInPixels) { _viewport = viewportInPixels; _viewportDirty = true; }
 
