@@ -24,7 +24,7 @@ BOOL DesktopEmbedder::addTrayIcon()
     trayIconData.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
     trayIconData.uCallbackMessage = kTrayCallbackMessage;
     trayIconData.hIcon = LoadIconW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(kTrayIconResource));
-    lstrcpyW(trayIconData.szTip, L"Nimbo壁纸");
+    lstrcpyW(trayIconData.szTip, kTrayTip);
     return Shell_NotifyIconW(NIM_ADD, &trayIconData);
 }
 

@@ -14,6 +14,8 @@
 // After a separator, the last item of the top menu. 1009 is never used.
 inline constexpr uint32_t kTrayExitCommand = 1010;
 inline constexpr const wchar_t* kTrayExitLabel = L"&退出";
+// The icon's tooltip ("壁纸": wallpaper).
+inline constexpr const wchar_t* kTrayTip = L"Nimbo壁纸";
 
 // The wallpaper whose menu item has this command identifier, or null.
 constexpr const Wallpaper* findTrayMenuItem(uint32_t commandId)
