@@ -14,19 +14,13 @@
 #include "ControlSocket.h"
 #include "ResourceRoot.h"
 #include "WallpaperDaemon.h"
+#include "ProgramHelp.h"
 #include "control/ControlProtocol.h"
 
 namespace {
 
 constexpr int kRefused = 1;
 constexpr int kUsage = 2;
-
-const char kHelp[] =
-    "usage: nimbo-wallpaper                            start the wallpaper on every output\n"
-    "       nimbo-wallpaper set NAME [--output OUTPUT]  show a wallpaper (a name from list, or 0-8)\n"
-    "       nimbo-wallpaper list                       the wallpapers, and which outputs show each\n"
-    "       nimbo-wallpaper query                      the outputs: size, drawing or paused, frames\n"
-    "       nimbo-wallpaper quit                       end the wallpaper\n";
 
 int control(const std::vector<std::string>& arguments)
 {
@@ -57,7 +51,7 @@ int control(const std::vector<std::string>& arguments)
 int main(int argc, char** argv)
 {
     if (argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
-        std::fputs(kHelp, stdout);
+        std::fputs(helpText().c_str(), stdout);
         return 0;
     }
     if (argc > 1)
