@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include <GLFW/glfw3.h>
+
 #include "renderer/backend/BuiltinShaders.h"
 #include "renderer/backend/GL.h"
 
@@ -40,7 +42,7 @@ bool BareGL::open(int width, int height)
         return false;
     }
     glfwMakeContextCurrent(_window);
-    if (!gl::loadFunctions()) {
+    if (!gl::loadFunctions(glfwGetProcAddress)) {
         close();
         return false;
     }

@@ -13,6 +13,7 @@ set -uo pipefail
 
 repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 nimbo="${1:-$repo/build/linux/linux/nimbo-wallpaper}"
+program="$nimbo"  # session.sh runs a copy of it
 seconds="${BENCH_SECONDS:-10}"
 threads="${LP_NUM_THREADS:-}"
 source "$repo/tests/wayland/session.sh"
@@ -46,7 +47,7 @@ prefix=""
 affinity=$(taskset -pc $$ | sed 's/.*: //')
 [ "$affinity" != "0-$(($(nproc --all) - 1))" ] && prefix="${prefix}taskset -c $affinity "
 echo "== wayland_cpu: nimbo-wallpaper, Solid_Bubbles on one 1920x1080 headless sway output"
-echo "command: ${prefix}bench/wayland_cpu.sh $nimbo"
+echo "command: ${prefix}bench/wayland_cpu.sh $program"
 
 start_sway main 'output HEADLESS-1 mode 1920x1080'
 sway_pid="${session_pids[-1]}"

@@ -10,4 +10,4 @@ dir="$repo/build/linux/bench"
 [ -x "$dir/wayland_frame_alloc" ] || { echo "wayland_frame_alloc: build it first ($dir)" >&2; exit 1; }
 source "$repo/tests/wayland/session.sh"
 start_sway main 'output HEADLESS-1 mode 1920x1080'
-as_user "$dir/wayland_frame_alloc" "$@"
+as_user "$(copy_program "$dir/wayland_frame_alloc")" "$@"

@@ -30,8 +30,12 @@ bool isPlainWord(std::string_view word)
     return true;
 }
 
-std::string errorReply(const std::string& message)
+std::string errorReply(std::string message)
 {
+    // A reply's error is one line, whatever the target put into it.
+    for (char& c : message)
+        if (c == '\n' || c == '\r')
+            c = ' ';
     return "error " + message + "\n";
 }
 
@@ -180,10 +184,14 @@ std::string handleControlRequest(std::string_view line, ControlTarget& target)
 
     std::string reply = "ok\n";
     switch (request.kind) {
-    case ControlRequest::Kind::Set:
-        if (!target.showWallpaper(request.wallpaper, request.output))
-            return errorReply(request.output.empty() ? "no outputs" : "no output named '" + request.output + "'");
-        break;
+    case ControlRequest::Kind::Set: {
+        std::string problem;
+        if (target.showWallpaper(request.wallpaper, request.output, problem))
+            break;
+        if (!problem.empty())
+            return errorReply(problem);
+        return errorReply(request.output.empty() ? "no outputs" : "no output named '" + request.output + "'");
+    }
     case ControlRequest::Kind::List: {
         const std::vector<OutputStatus> outputs = target.outputStatus();
         for (int32_t i = 0; i < kWallpaperCount; ++i) {
@@ -203,7 +211,8 @@ std::string handleControlRequest(std::string_view line, ControlTarget& target)
         for (const OutputStatus& output : target.outputStatus()) {
             char size[32];
             std::snprintf(size, sizeof size, "%dx%d", output.width, output.height);
-            reply += output.name + " " + size + (output.drawing ? " drawing " : " paused ") +
+            const char* state = output.failed ? " failed " : output.drawing ? " drawing " : " paused ";
+            reply += output.name + " " + size + state +
                      wallpaperName(output.wallpaper) + " " + std::to_string(output.framesDrawn) + " frames\n";
         }
         break;

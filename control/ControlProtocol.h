@@ -31,6 +31,7 @@ struct OutputStatus {
     int height = 0;
     int32_t wallpaper = -1;
     bool drawing = false;  // false while the compositor sends the surface no frame callbacks
+    bool failed = false;   // its wallpaper could not be shown, so it shows nothing
     uint64_t framesDrawn = 0;
 };
 
@@ -39,9 +40,10 @@ class ControlTarget {
 public:
     virtual ~ControlTarget() = default;
     virtual std::vector<OutputStatus> outputStatus() const = 0;
-    // Shows the wallpaper on the named output, or on every output when output is empty.
-    // False when no output has that name.
-    virtual bool showWallpaper(int32_t wallpaper, const std::string& output) = 0;
+    // Shows the wallpaper on the named output, or on every output when output is empty. False
+    // when no output has that name, or, with one line in problem, when the wallpaper cannot be
+    // shown; either way every output keeps what it shows.
+    virtual bool showWallpaper(int32_t wallpaper, const std::string& output, std::string& problem) = 0;
     virtual void quit() = 0;
 };
 

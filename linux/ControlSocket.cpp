@@ -20,16 +20,45 @@ using Clock = std::chrono::steady_clock;
 
 constexpr std::size_t kMaxClients = 8;
 constexpr auto kClientTimeLimit = std::chrono::seconds(2);
+// What an answered client may still have queued that is read before its socket is closed: a
+// close with unread bytes resets the connection, and the reset could cost the client its reply.
+constexpr std::size_t kDrainBytes = 16 * 1024;
 constexpr int kReplyTimeLimitSeconds = 5;
 
-std::string privateDirectory(bool create, std::string& error)
+// $XDG_RUNTIME_DIR/nimbo-wallpaper, not yet looked at; empty with a reason when the runtime folder
+// is not this user's alone. Whoever else may write there could move our folder away and put a
+// socket of their own where ours is looked for, as other daemons that live there also refuse.
+std::string folderPath(std::string& error)
 {
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
     if (!runtime || runtime[0] != '/') {
         error = "XDG_RUNTIME_DIR is not set to a folder";
         return std::string();
     }
-    const std::string dir = std::string(runtime) + "/nimbo-wallpaper";
+    const std::string named = std::string("XDG_RUNTIME_DIR ") + runtime;
+    struct stat st;
+    if (stat(runtime, &st) != 0 || !S_ISDIR(st.st_mode)) {
+        error = named + " is not a folder";
+        return std::string();
+    }
+    if (st.st_uid != geteuid()) {
+        error = named + " belongs to another user";
+        return std::string();
+    }
+    if ((st.st_mode & 022) != 0) {
+        char mode[8];
+        std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
+        error = named + " is writable by other users (mode " + mode + "): it must be this user's alone";
+        return std::string();
+    }
+    return std::string(runtime) + "/nimbo-wallpaper";
+}
+
+std::string privateDirectory(bool create, std::string& error)
+{
+    const std::string dir = folderPath(error);
+    if (dir.empty())
+        return dir;
     if (create && mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) {
         error = "cannot create " + dir + ": " + std::strerror(errno);
         return std::string();
@@ -94,6 +123,18 @@ ControlServer::~ControlServer()
 
 ControlServer::Start ControlServer::start(std::string& error)
 {
+    // The socket's path is checked first, so that a path too long leaves nothing behind.
+    const std::string folder = folderPath(error);
+    if (folder.empty())
+        return Start::Failed;
+    const std::string socketPath = folder + "/" + controlName() + ".sock";
+    sockaddr_un address;
+    if (!socketAddress(socketPath, address)) {
+        error = "the socket path " + socketPath + " is too long (" + std::to_string(socketPath.size()) +
+                " bytes, at most " + std::to_string(sizeof address.sun_path - 1) + ")";
+        return Start::Failed;
+    }
+
     const std::string dir = privateDirectory(true, error);
     if (dir.empty())
         return Start::Failed;
@@ -106,16 +147,22 @@ ControlServer::Start ControlServer::start(std::string& error)
     }
     // The lock, not the socket, decides who runs: it cannot go stale when a wallpaper dies, and
     // two that start at once cannot both win.
-    if (flock(_lockFd, LOCK_EX | LOCK_NB) != 0)
-        return errno == EWOULDBLOCK ? Start::AlreadyRunning : Start::Failed;
-
-    _socketPath = base + ".sock";
-    sockaddr_un address;
-    if (!socketAddress(_socketPath, address)) {
-        error = "the socket path " + _socketPath + " is too long";
+    if (flock(_lockFd, LOCK_EX | LOCK_NB) != 0) {
+        if (errno == EWOULDBLOCK)
+            return Start::AlreadyRunning;
+        error = "cannot lock " + base + ".lock: " + std::strerror(errno);
         return Start::Failed;
     }
-    unlink(_socketPath.c_str());  // left by a wallpaper that died; we hold the lock
+
+    // Whatever is at the socket's path is left by a wallpaper that died (we hold the lock), or put
+    // there by hand in our private folder; only a folder cannot simply be taken away.
+    _socketPath = socketPath;
+    struct stat there;
+    if (lstat(_socketPath.c_str(), &there) == 0 && S_ISDIR(there.st_mode)) {
+        error = "cannot listen on " + _socketPath + ": a folder is in the way";
+        return Start::Failed;
+    }
+    unlink(_socketPath.c_str());
     _listenFd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (_listenFd < 0) {
         error = std::string("cannot make a socket: ") + std::strerror(errno);
@@ -172,28 +219,26 @@ void ControlServer::accept()
 void ControlServer::serve(ControlTarget& target)
 {
     // Clients that are done make room before newcomers are let in.
-    serveClients(target);
+    serveClients(target, 0);
     if (_listenFd >= 0 && _clients.size() < kMaxClients) {
         const std::size_t before = _clients.size();
         accept();
-        if (_clients.size() > before)
-            serveClients(target);
+        serveClients(target, before);
     }
 }
 
-void ControlServer::serveClients(ControlTarget& target)
+void ControlServer::serveClients(ControlTarget& target, std::size_t first)
 {
     const Clock::time_point now = Clock::now();
-    for (std::size_t i = 0; i < _clients.size();) {
+    for (std::size_t i = first; i < _clients.size();) {
         Client& client = _clients[i];
         bool done = !read(client, target);
         if (!done && now >= client.deadline) {
-            if (!client.answered)
-                reply(client, "error no request within the time limit\n");
+            reply(client, "error no request within the time limit\n");
             done = true;
         }
         if (done) {
-            close(client.fd);
+            hangUp(client);
             _clients.erase(_clients.begin() + static_cast<std::ptrdiff_t>(i));
         } else {
             ++i;
@@ -203,29 +248,27 @@ void ControlServer::serveClients(ControlTarget& target)
 
 bool ControlServer::read(Client& client, ControlTarget& target)
 {
+    // One read a pass, and never past the longest request: a client that streams bytes gets no
+    // more of the loop than one that sends its line and waits.
     char buffer[kMaxRequestBytes];
-    for (;;) {
-        const ssize_t n = recv(client.fd, buffer, sizeof buffer, 0);
-        if (n < 0)
-            return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR;
-        if (client.answered) {
-            if (n == 0)
-                return false;
-            continue;
-        }
-        if (n == 0) {
-            // The client closed its side without a newline: what it sent is its request.
-            if (!client.request.empty())
-                reply(client, handleControlRequest(client.request, target));
-            return false;
-        }
-        client.request.append(buffer, static_cast<std::size_t>(n));
-        const std::size_t end = client.request.find('\n');
-        if (end != std::string::npos)
-            reply(client, handleControlRequest(std::string_view(client.request).substr(0, end), target));
-        else if (client.request.size() >= kMaxRequestBytes)
-            reply(client, "error request too long\n");
+    const ssize_t n = recv(client.fd, buffer, sizeof buffer - client.request.size(), 0);
+    if (n < 0)
+        return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR;
+    if (n == 0) {
+        // The client closed its side without a newline: what it sent is its request.
+        if (!client.request.empty())
+            reply(client, handleControlRequest(client.request, target));
+        return false;
     }
+    client.request.append(buffer, static_cast<std::size_t>(n));
+    const std::size_t end = client.request.find('\n');
+    if (end != std::string::npos)
+        reply(client, handleControlRequest(std::string_view(client.request).substr(0, end), target));
+    else if (client.request.size() >= kMaxRequestBytes)
+        reply(client, "error request too long\n");
+    else
+        return true;
+    return false;
 }
 
 void ControlServer::reply(Client& client, const std::string& text)
@@ -233,11 +276,22 @@ void ControlServer::reply(Client& client, const std::string& text)
     // Replies are a few hundred bytes, well within an empty socket buffer; a client that does
     // not read them loses them rather than stalling the wallpaper.
     send(client.fd, text.data(), text.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
-    // Closing with unsent request bytes still queued would reset the connection and could cost
-    // the client its reply, so the reply ends with a half-close and the rest is drained.
     shutdown(client.fd, SHUT_WR);
-    client.answered = true;
-    client.request.clear();
+}
+
+void ControlServer::hangUp(Client& client)
+{
+    // What the client sent after its line and has already queued is dropped, so that the close
+    // ends the connection as a hang-up; one that keeps sending beyond that gets a reset.
+    char buffer[4096];
+    for (std::size_t drained = 0; drained < kDrainBytes;) {
+        const ssize_t n = recv(client.fd, buffer, sizeof buffer, MSG_DONTWAIT);
+        if (n <= 0)
+            break;
+        drained += static_cast<std::size_t>(n);
+    }
+    close(client.fd);
+    client.fd = -1;
 }
 
 int sendControlRequest(const std::string& request, std::string& reply, std::string& error)

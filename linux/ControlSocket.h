@@ -5,8 +5,10 @@
 //
 // Both live in $XDG_RUNTIME_DIR/nimbo-wallpaper/ (mode 0700, ours, not a symlink): the lock file
 // DISPLAY.lock, held for the life of the wallpaper, and the socket DISPLAY.sock (mode 0600).
-// The server also checks every peer's uid with SO_PEERCRED, reads at most one request line of
-// kMaxRequestBytes per connection, and drops a client that is slow to send it.
+// The server also checks every peer's uid with SO_PEERCRED and reads at most one request line of
+// kMaxRequestBytes per connection, one read per client per pass of the loop, so that no client
+// holds up the frames or the others. It drops a client that is slow to send its line, and closes
+// each one once it is answered.
 
 #include <chrono>
 #include <string>
@@ -31,8 +33,8 @@ public:
 
     // File descriptors to poll for reading: the listening socket and the clients.
     void pollFds(std::vector<int>& fds) const;
-    // Accepts, reads and answers whatever is ready without blocking. Clients that have not sent
-    // a whole request within the time limit are dropped.
+    // Accepts, reads and answers without blocking; each client gets one read. Clients that have
+    // not sent a whole request within the time limit are dropped.
     void serve(ControlTarget& target);
     // How long poll() may sleep before a client's time limit runs out; -1 for no limit.
     int timeoutMs() const;
@@ -42,12 +44,12 @@ private:
         int fd = -1;
         std::string request;
         std::chrono::steady_clock::time_point deadline;
-        bool answered = false;  // replied; what else it sends is read and dropped until it hangs up
     };
     void accept();
-    void serveClients(ControlTarget& target);
-    bool read(Client& client, ControlTarget& target);  // false when the client is done
+    void serveClients(ControlTarget& target, std::size_t first);  // from the client at first on
+    bool read(Client& client, ControlTarget& target);  // false when the client is answered or gone
     void reply(Client& client, const std::string& text);
+    void hangUp(Client& client);
 
     int _lockFd = -1;
     int _listenFd = -1;

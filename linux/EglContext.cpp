@@ -3,14 +3,17 @@
 #include <EGL/eglext.h>
 #include <wayland-egl.h>
 
+#include <algorithm>
+#include <cstring>
+
 #include "renderer/backend/GL.h"
 
 namespace {
 
-GLFWglproc resolveGL(const char* name)
+cocos2d::gl::ProcAddress resolveGL(const char* name)
 {
     // Mesa's EGL returns core entry points too (EGL_KHR_get_all_proc_addresses), 1.1 included.
-    return reinterpret_cast<GLFWglproc>(eglGetProcAddress(name));
+    return reinterpret_cast<cocos2d::gl::ProcAddress>(eglGetProcAddress(name));
 }
 
 // An opaque 8-bit colour buffer without alpha: the compositor then gets XRGB buffers and never
@@ -38,6 +41,18 @@ EGLConfig chooseConfig(EGLDisplay display)
     return configs[0];
 }
 
+bool hasExtension(EGLDisplay display, const char* name)
+{
+    const char* list = eglQueryString(display, EGL_EXTENSIONS);
+    const std::size_t length = std::strlen(name);
+    for (const char* at = list ? std::strstr(list, name) : nullptr; at; at = std::strstr(at + length, name)) {
+        const bool starts = at == list || at[-1] == ' ';
+        if (starts && (at[length] == ' ' || at[length] == '\0'))
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 EglContext::~EglContext()
@@ -62,6 +77,8 @@ bool EglContext::init(wl_display* display)
     _config = chooseConfig(_display);
     if (!_config)
         return false;
+    _surfaceless = hasExtension(_display, "EGL_KHR_surfaceless_context");
+    _surfaces.reserve(8);
     // No version or profile asked: a compatibility context, which draws without a vertex array
     // object as the engine does.
     _context = eglCreateContext(_display, _config, EGL_NO_CONTEXT, nullptr);
@@ -73,6 +90,7 @@ EGLSurface EglContext::createSurface(wl_egl_window* window)
     EGLSurface surface = eglCreatePlatformWindowSurface(_display, _config, window, nullptr);
     if (surface == EGL_NO_SURFACE)
         return surface;
+    _surfaces.push_back(surface);
     // Swap interval 0: eglSwapBuffers must never wait for a frame callback of its own, or a
     // hidden output would block the loop that serves the others; pacing comes from our own
     // wl_surface.frame callbacks. The interval belongs to the surface that is current.
@@ -88,8 +106,13 @@ void EglContext::destroySurface(EGLSurface surface)
 {
     if (surface == EGL_NO_SURFACE)
         return;
-    if (eglGetCurrentSurface(EGL_DRAW) == surface)
-        eglMakeCurrent(_display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    _surfaces.erase(std::remove(_surfaces.begin(), _surfaces.end(), surface), _surfaces.end());
+    if (eglGetCurrentSurface(EGL_DRAW) == surface) {
+        const bool moved = !_surfaces.empty() ? makeCurrent(_surfaces.front())
+                                              : _surfaceless && makeCurrent(EGL_NO_SURFACE);
+        if (!moved)
+            eglMakeCurrent(_display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    }
     eglDestroySurface(_display, surface);
 }
 

@@ -1,19 +1,20 @@
 #include "WallpaperDaemon.h"
 
 #include <poll.h>
-#include <time.h>
 #include <signal.h>
+#include <time.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 
 #include "2d/Scene.h"
 #include "LayerSurfaceView.h"
+#include "WallpaperBuild.h"
 #include "base/AutoreleasePool.h"
 #include "base/Director.h"
 #include "renderer/Renderer.h"
-#include "wallpaper/WallpaperCatalogue.h"
 
 namespace {
 
@@ -29,12 +30,36 @@ void requestStop(int)
     stopRequested = 1;
 }
 
+// INT, TERM, HUP (the session or terminal went away) and QUIT end the wallpaper cleanly: exit 0,
+// the socket removed. They are blocked except inside ppoll() with waitMask, so one that comes
+// just before the wait cannot be slept through, and every pass of the loop reaches that wait. A
+// broken pipe (standard error read by a process that has gone) is no reason to end, nor is USR1.
+void takeSignals(sigset_t& waitMask)
+{
+    const int stops[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+    struct sigaction stop {};
+    stop.sa_handler = requestStop;
+    sigset_t blocked;
+    sigemptyset(&blocked);
+    for (int number : stops) {
+        sigaction(number, &stop, nullptr);
+        sigaddset(&blocked, number);
+    }
+    std::signal(SIGPIPE, SIG_IGN);
+    std::signal(SIGUSR1, SIG_IGN);
+    sigprocmask(SIG_BLOCK, &blocked, &waitMask);
+    for (int number : stops)
+        sigdelset(&waitMask, number);
+}
+
 } // namespace
 
 struct WallpaperDaemon::Place {
     WaylandOutput* output = nullptr;
     LayerSurfaceView* view = nullptr;  // held by the surface set
     int32_t wallpaper = -1;
+    // Why the output shows nothing: its first wallpaper could not be shown. Empty once one is.
+    std::string problem;
     // Frames are due on a grid of 1/60 s steps, as in the engine's run loop: a frame callback
     // that comes a little before its step waits for it, and one that comes a little after does
     // not push the steps after it back, so a 60 Hz compositor gets every one of its frames.
@@ -69,11 +94,19 @@ void WallpaperDaemon::outputReady(WaylandOutput& output)
         return;
     // The renderer sets up GL once, with the first context current.
     cocos2d::Director::getInstance()->getRenderer()->init();
-    auto* place = new Place{&output, view, -1, Clock::time_point{}};
+    auto* place = new Place{&output, view, -1, std::string(), Clock::time_point{}};
     _surfaces.add(view);
     _places.push_back(place);
     output.user = place;
-    showOn(*place, kFirstWallpaper);
+    std::string problem;
+    if (cocos2d::Scene* scene = buildWallpaperScene(kFirstWallpaper, problem)) {
+        showOn(*place, kFirstWallpaper, scene);
+    } else {
+        // A new output has nothing to keep: it shows nothing, and query shows it failed.
+        place->wallpaper = kFirstWallpaper;
+        place->problem = problem;
+        tell(problem);
+    }
 }
 
 void WallpaperDaemon::outputResized(WaylandOutput& output)
@@ -97,13 +130,19 @@ void WallpaperDaemon::outputGone(WaylandOutput& output)
     cocos2d::AutoreleasePool::getInstance()->clear();
 }
 
-void WallpaperDaemon::showOn(Place& place, int32_t wallpaper)
+void WallpaperDaemon::showOn(Place& place, int32_t wallpaper, cocos2d::Scene* scene)
 {
-    cocos2d::Scene* scene = createWallpaperScene(wallpaper);
-    if (!scene)
-        return;  // the wallpaper shown so far stays
     _surfaces.setScene(surfaceIndex(place), scene);
     place.wallpaper = wallpaper;
+    place.problem.clear();
+}
+
+void WallpaperDaemon::tell(const std::string& problem)
+{
+    if (problem == _told)
+        return;
+    _told = problem;
+    std::fprintf(stderr, "nimbo-wallpaper: %s\n", problem.c_str());
 }
 
 std::vector<OutputStatus> WallpaperDaemon::outputStatus() const
@@ -116,21 +155,28 @@ std::vector<OutputStatus> WallpaperDaemon::outputStatus() const
             continue;
         const bool drawing = output->frameDue || now - output->frameAsked < kPausedAfter;
         status.push_back(OutputStatus{output->name, output->pixelWidth(), output->pixelHeight(), place->wallpaper,
-                                      drawing, output->framesDrawn});
+                                      drawing, !place->problem.empty(), output->framesDrawn});
     }
     return status;
 }
 
-bool WallpaperDaemon::showWallpaper(int32_t wallpaper, const std::string& name)
+bool WallpaperDaemon::showWallpaper(int32_t wallpaper, const std::string& name, std::string& problem)
 {
-    bool found = false;
+    // Every scene is built before any is shown, so that a wallpaper that cannot be shown changes
+    // no output; the scenes built so far go with the autorelease pool.
+    std::vector<std::pair<Place*, cocos2d::Scene*>> shows;
+    shows.reserve(_places.size());
     for (Place* place : _places) {
-        if (name.empty() || place->output->name == name) {
-            showOn(*place, wallpaper);
-            found = true;
-        }
+        if (!name.empty() && place->output->name != name)
+            continue;
+        cocos2d::Scene* scene = buildWallpaperScene(wallpaper, problem);
+        if (!scene)
+            return false;
+        shows.emplace_back(place, scene);
     }
-    return found;
+    for (const auto& show : shows)
+        showOn(*show.first, wallpaper, show.second);
+    return !shows.empty();
 }
 
 bool WallpaperDaemon::drawDueOutputs(Clock::time_point now)
@@ -178,6 +224,8 @@ long long WallpaperDaemon::pollTimeoutUs(Clock::time_point now) const
 
 int WallpaperDaemon::run()
 {
+    sigset_t waitMask;
+    takeSignals(waitMask);
     std::string error;
     switch (_control.start(error)) {
     case ControlServer::Start::AlreadyRunning:
@@ -188,20 +236,6 @@ int WallpaperDaemon::run()
     case ControlServer::Start::Listening:
         break;
     }
-
-    // INT and TERM end the wallpaper cleanly (the socket goes with it). They are blocked except
-    // inside ppoll(), so one that comes just before the wait cannot be slept through.
-    struct sigaction stop {};
-    stop.sa_handler = requestStop;
-    sigaction(SIGINT, &stop, nullptr);
-    sigaction(SIGTERM, &stop, nullptr);
-    sigset_t stopSignals, waitMask;
-    sigemptyset(&stopSignals);
-    sigaddset(&stopSignals, SIGINT);
-    sigaddset(&stopSignals, SIGTERM);
-    sigprocmask(SIG_BLOCK, &stopSignals, &waitMask);
-    sigdelset(&waitMask, SIGINT);
-    sigdelset(&waitMask, SIGTERM);
 
     cocos2d::Director::getInstance()->setDisplayStats(false);
     _surfaces.attach();

@@ -4,8 +4,8 @@
 //   nimbo-wallpaper set NAME [--output OUTPUT]    NAME: Clouds_3D, Clouds_3D.fsh or 0-8
 //   nimbo-wallpaper list | query | quit
 //
-// Exit codes: 0 done; 1 refused by the wallpaper, or no layer-shell compositor; 2 a bad command
-// line; 3 no wallpaper running; 4 the exchange with it broke.
+// Exit codes: 0 done; 1 refused by the wallpaper, no layer-shell compositor, or the connection to
+// it lost; 2 a bad command line; 3 no wallpaper running; 4 the exchange with it broke.
 
 #include <cstdio>
 #include <string>

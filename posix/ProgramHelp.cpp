@@ -19,7 +19,7 @@ const HelpRow kCommands[] = {
     {"", "start the wallpaper: Solid_Bubbles on every output, and a tray icon"},
     {"set NAME [--output OUTPUT]", "show a wallpaper (a name from list, or 0-8) everywhere, or on one output"},
     {"list", "the wallpapers, and which outputs show each"},
-    {"query", "the outputs: size, drawing or paused, frames drawn"},
+    {"query", "the outputs: size, drawing, paused or failed, frames drawn"},
     {"quit", "end the wallpaper"},
 };
 
@@ -30,8 +30,9 @@ const HelpRow kStartOptions[] = {
 };
 
 const HelpRow kExitStatus[] = {
-    {"0", "done (also when a wallpaper already runs on this display)"},
-    {"1", "the wallpaper refused the request (no such output), or there is no desktop to start on (yet)"},
+    {"0", "done; also when a wallpaper already runs on this display, and after quit, INT or TERM"},
+    {"1", "the wallpaper refused the request (no such output, a wallpaper that cannot be shown), there "
+          "is no desktop to start on (yet), or the connection to it was lost"},
     {"2", "a bad command line: an unknown command or option, no such wallpaper"},
     {"3", "no wallpaper is running"},
     {"4", "the exchange with the running wallpaper broke"},

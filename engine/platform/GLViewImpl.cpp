@@ -1,11 +1,15 @@
 #include "platform/GLViewImpl.h"
 
 #include <new>
+#include <type_traits>
 
 #include <GLFW/glfw3.h>
 
 #include "platform/Application.h"
 #include "renderer/backend/GL.h"
+
+// glfwGetProcAddress is a resolver of the engine's core as it stands, without a cast.
+static_assert(std::is_same<GLFWglproc, cocos2d::gl::ProcAddress>::value, "GLFW's proc type is the core's");
 
 namespace cocos2d {
 
@@ -99,7 +103,7 @@ bool GLViewImpl::initWithRect(const std::string& viewName, const Rect& rect, boo
         return false;
 
     glfwMakeContextCurrent(_mainWindow);
-    if (!gl::loadFunctions()) {
+    if (!gl::loadFunctions(glfwGetProcAddress)) {
         glfwDestroyWindow(_mainWindow);
         _mainWindow = nullptr;
         return false;

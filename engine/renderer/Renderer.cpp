@@ -36,7 +36,9 @@ Renderer::~Renderer() = default;
 void Renderer::init()
 {
     // Runs again for each new context (a view made again): its state starts from GL's defaults.
-    if (!gl::isLoaded() && !gl::loadFunctions())
+    // The view that made the context has loaded the functions through its own resolver (the GLFW
+    // view, the Wayland program's EGL context); without them the engine runs without GL.
+    if (!gl::isLoaded())
         return;
     // Wallpaper fragments write their colour unchanged over the whole view, and the quad's two
     // triangles wind in opposite directions: nothing may be culled, blended or depth-tested.

@@ -5,6 +5,8 @@
 #include <array>
 #include <cstdlib>
 
+#include <GLFW/glfw3.h>
+
 #include "renderer/backend/GL.h"
 
 // A hidden 64 x 64 window with a current compatibility context and the engine's GL functions
@@ -27,7 +29,7 @@ protected:
         window = glfwCreateWindow(viewSize, viewSize, "gl test", nullptr, nullptr);
         ASSERT_NE(window, nullptr);
         glfwMakeContextCurrent(window);
-        ASSERT_TRUE(cocos2d::gl::loadFunctions());
+        ASSERT_TRUE(cocos2d::gl::loadFunctions(glfwGetProcAddress));
     }
 
     // GLFW stays initialised until the process ends: glfwTerminate unloads the GL driver, whose

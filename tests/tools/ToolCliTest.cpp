@@ -130,7 +130,7 @@ TEST_P(CheckWallpapers, EveryWallpaperBuildsWithRightInputs)
 INSTANTIATE_TEST_SUITE_P(Backends, CheckWallpapers, ::testing::Values("egl", "glfw"),
                          [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
 
-enum class Kind { File, Missing, Directory };
+enum class Kind { File, Missing, Directory, Pipe };
 
 struct BrokenCase {
     const char* name;
@@ -158,6 +158,9 @@ TEST_P(CheckBroken, NamesTheFileTheLineAndTheProblem)
     } else if (c.kind == Kind::Directory) {
         path = dir + "folder.fsh";
         ASSERT_EQ(mkdir(path.c_str(), 0755), 0);
+    } else if (c.kind == Kind::Pipe) {
+        path = dir + "pipe.fsh";
+        ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
     } else {
         path = dir + "missing.fsh";
     }
@@ -190,7 +193,9 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenCase{"NulCut", Kind::File, bytes("void main() { gl_FragColor = vec4(1.0); }\n\0 ) } junk"), 0,
                    R"(F:2: warning: the text ends at a NUL byte)"},
         BrokenCase{"Missing", Kind::Missing, "", 2, R"(F: error: cannot read)"},
-        BrokenCase{"Directory", Kind::Directory, "", 2, R"(F: error: is a directory)"}),
+        BrokenCase{"Directory", Kind::Directory, "", 2, R"(F: error: is a directory)"},
+        // A named pipe with no writer: opening it would wait for good.
+        BrokenCase{"NamedPipe", Kind::Pipe, "", 2, R"(F: error: is not a regular file)"}),
     [](const ::testing::TestParamInfo<BrokenCase>& info) { return std::string(info.param.name); });
 
 TEST_F(ToolTest, CheckOfSeveralFilesReportsEachAndExitsWithTheWorst)

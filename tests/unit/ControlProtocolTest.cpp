@@ -11,14 +11,19 @@ namespace {
 class FakeTarget : public ControlTarget {
 public:
     std::vector<OutputStatus> outputs{
-        {"DP-1", 2560, 1440, 4, true, 120},
-        {"HDMI-A-1", 1920, 1080, 1, false, 7},
+        {"DP-1", 2560, 1440, 4, true, false, 120},
+        {"HDMI-A-1", 1920, 1080, 1, false, false, 7},
     };
     bool quitAsked = false;
+    std::string brokenProblem;  // what showing Mandelbrot gives, when it is broken
 
     std::vector<OutputStatus> outputStatus() const override { return outputs; }
-    bool showWallpaper(int32_t wallpaper, const std::string& output) override
+    bool showWallpaper(int32_t wallpaper, const std::string& output, std::string& problem) override
     {
+        if (wallpaper == 8 && !brokenProblem.empty()) {
+            problem = brokenProblem;
+            return false;
+        }
         bool found = false;
         for (OutputStatus& o : outputs) {
             if (output.empty() || o.name == output) {
@@ -105,19 +110,40 @@ TEST(ControlProtocol, SetChangesOnlyItsTargetOutput)
     EXPECT_EQ(target.outputs[1].wallpaper, 0);
 }
 
+TEST(ControlProtocol, ABrokenWallpaperIsRefusedWithItsOneLineAndChangesNothing)
+{
+    FakeTarget target;
+    target.brokenProblem = "/usr/share/nimbo-wallpaper/Shaders/Mandelbrot.fsh:3:5: error: syntax error";
+    EXPECT_EQ(handleControlRequest("set 8", target),
+              "error /usr/share/nimbo-wallpaper/Shaders/Mandelbrot.fsh:3:5: error: syntax error\n");
+    EXPECT_EQ(handleControlRequest("set 8 DP-1", target),
+              "error /usr/share/nimbo-wallpaper/Shaders/Mandelbrot.fsh:3:5: error: syntax error\n");
+    EXPECT_EQ(target.outputs[0].wallpaper, 4);
+    EXPECT_EQ(target.outputs[1].wallpaper, 1);
+
+    // Whatever the problem holds, the reply stays one line that the command line can read.
+    target.brokenProblem = "first\nsecond\r";
+    const std::string reply = handleControlRequest("set 8", target);
+    EXPECT_EQ(reply, "error first second \n");
+    std::string text;
+    EXPECT_EQ(readControlReply(reply, text), ReplyKind::Refused);
+}
+
 TEST(ControlProtocol, ListAndQueryDescribeEveryOutput)
 {
     FakeTarget target;
     target.outputs[1].wallpaper = 4;
+    target.outputs.push_back({"DP-2", 1280, 1024, 4, true, true, 30});
     EXPECT_EQ(handleControlRequest("list", target),
               "ok\n"
               "0 Clouds_2D\n1 Clouds_3D\n2 Clouds_Max\n3 Clouds_Prtean\n"
-              "4 Solid_Bubbles on DP-1 HDMI-A-1\n"
+              "4 Solid_Bubbles on DP-1 HDMI-A-1 DP-2\n"
               "5 Colourful_Bubbles\n6 Julia_Traps\n7 Julia_Distance\n8 Mandelbrot\n");
     EXPECT_EQ(handleControlRequest("query", target),
               "ok\n"
               "DP-1 2560x1440 drawing Solid_Bubbles 120 frames\n"
-              "HDMI-A-1 1920x1080 paused Solid_Bubbles 7 frames\n");
+              "HDMI-A-1 1920x1080 paused Solid_Bubbles 7 frames\n"
+              "DP-2 1280x1024 failed Solid_Bubbles 30 frames\n");
     EXPECT_FALSE(target.quitAsked);
     EXPECT_EQ(handleControlRequest("quit", target), "ok\n");
     EXPECT_TRUE(target.quitAsked);

@@ -1,9 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <string>
 
 #include "platform/FileUtils.h"
@@ -106,6 +111,27 @@ TEST_F(FileUtilsTest, AbsentDirectoryAndEmptyGiveEmptyResults)
         EXPECT_EQ(utils->getStringFromFile(rootSlash() + c.relative), "");
     }
     EXPECT_EQ(utils->getStringFromFile(""), "");
+}
+
+// A named pipe with no writer would hold a blocking open for good, and a device may never end:
+// neither is a shader file.
+TEST_F(FileUtilsTest, NamedPipesAndDevicesAreNeitherFoundNorRead)
+{
+    ASSERT_EQ(mkfifo((root / "Shaders/Pipe.fsh").c_str(), 0600), 0);
+    fs::create_symlink("/dev/zero", root / "Shaders/Zero.fsh");
+    for (const char* relative : {"Shaders/Pipe.fsh", "Shaders/Zero.fsh"}) {
+        SCOPED_TRACE(relative);
+        EXPECT_EQ(utils->fullPathForFilename(relative), "");
+        const std::string path = rootSlash() + relative;
+        auto read = std::async(std::launch::async, [this, path] { return utils->getStringFromFile(path); });
+        if (read.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+            // Let the stuck open go, so that the test ends with its failure.
+            const int writer = open(path.c_str(), O_WRONLY | O_NONBLOCK);
+            ADD_FAILURE() << "reading " << relative << " blocks";
+            close(writer);
+        }
+        EXPECT_EQ(read.get(), "");
+    }
 }
 
 TEST_F(FileUtilsTest, RootOverrideGetsATrailingSlash)

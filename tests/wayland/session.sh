@@ -2,6 +2,30 @@
 # run as an unprivileged user (sway refuses root) with a private
 # XDG_RUNTIME_DIR, and helpers to run nimbo-wallpaper, swaymsg and grim in it.
 # Everything started here is ended by its pid when the case exits.
+#
+# The test user may not be able to enter the checkout (a clone under a
+# `mktemp -d` folder, or in /root, both 0700), so nothing of it runs from
+# there: $nimbo is replaced by a copy, with its Resources/, in this session's
+# own folder (copy_program does the same for any other program), and the test
+# user's commands start in that folder.
+
+if [ "$(id -u)" -ne 0 ]; then
+    echo "SKIP: the Wayland tier runs as root, to run sway as its own user"
+    exit 77
+fi
+
+# The compositor, grim and their clients make their buffers with shm_open, in
+# /dev/shm. Where only root may write there (a chroot whose /dev is a plain
+# bind of the host's, a bare container), the case runs again in a mount
+# namespace of its own with a private tmpfs on /dev/shm, which ends with it.
+# The tmpfs is mounted only once the mount under it no longer propagates
+# anywhere: in a chroot / is no mount point, so /dev is made private instead.
+if [ -z "$(find /dev/shm -maxdepth 0 -perm -0003 2>/dev/null)" ] && [ -z "${NIMBO_WAYLAND_OWN_SHM:-}" ]; then
+    exec unshare --mount --propagation unchanged env NIMBO_WAYLAND_OWN_SHM=1 bash -c '
+        { mount --make-rprivate / 2>/dev/null || mount --make-rprivate /dev; } &&
+            mount -t tmpfs -o mode=1777,nosuid,nodev tmpfs /dev/shm || exit 1
+        exec bash "$@"' bash "$0" "$@"
+fi
 
 test_user=nimbo-wltest
 session_pids=()
@@ -29,20 +53,31 @@ fail() {
     exit 1
 }
 
-if [ "$(id -u)" -ne 0 ]; then
-    echo "SKIP: the Wayland tier runs as root, to run sway as its own user"
-    exit 77
-fi
 id "$test_user" >/dev/null 2>&1 ||
     useradd --system --no-create-home --shell /usr/sbin/nologin "$test_user" 2>/dev/null ||
     id "$test_user" >/dev/null || fail "cannot make the user $test_user"
 install -d -m 700 -o "$test_user" -g "$test_user" "$runtime"
+
+# copy_program PROGRAM: PROGRAM and the Resources/ beside it, copied into a
+# folder of their own under $work that everyone may read; prints the copy.
+copy_program() {
+    local dir="$work/copy-of-$(basename "$1")"
+    [ -x "$1" ] || fail "no program at $1"
+    [ -d "$(dirname "$1")/Resources" ] || fail "no Resources beside $1"
+    mkdir -p "$dir" && cp "$1" "$dir/" && cp -r "$(dirname "$1")/Resources" "$dir/" &&
+        chmod -R a+rX "$dir" || fail "cannot copy $1 and its Resources into $dir"
+    printf '%s\n' "$dir/$(basename "$1")"
+}
+if [ -n "${nimbo:-}" ]; then
+    nimbo="$(copy_program "$nimbo")" || exit 1
+fi
 
 # as_user CMD...: CMD as the test user in this session's environment.
 # `(exec_as_user CMD) &` starts it in the background with $! as its own pid.
 llvmpipe_threads=2
 as_user() { (exec_as_user "$@"); }
 exec_as_user() {
+    cd "$work" || exit 1
     exec setpriv --reuid="$test_user" --regid="$test_user" --clear-groups \
         env -i PATH=/usr/bin:/bin HOME="$work" XDG_RUNTIME_DIR="$runtime" \
         WAYLAND_DISPLAY="${display:-wayland-0}" SWAYSOCK="${swaysock:-}" \
@@ -70,12 +105,12 @@ start_sway() {
     chmod 644 "$config"
     local before
     before="$(ls "$runtime")"
-    setpriv --reuid="$test_user" --regid="$test_user" --clear-groups \
+    (cd "$work" && exec setpriv --reuid="$test_user" --regid="$test_user" --clear-groups \
         env -i PATH=/usr/bin:/bin HOME="$work" XDG_RUNTIME_DIR="$runtime" \
         ${outer_display:+WAYLAND_DISPLAY=$outer_display} \
         WLR_BACKENDS="${backend:-headless}" WLR_RENDERER=pixman WLR_LIBINPUT_NO_DEVICES=1 \
         ${wl_outputs:+WLR_WL_OUTPUTS=$wl_outputs} \
-        sway -c "$config" >"$work/$name.log" 2>&1 &
+        sway -c "$config") >"$work/$name.log" 2>&1 &
     local pid=$!
     session_pids+=("$pid")
     sway_socket() { ls "$runtime"/sway-ipc.*."$pid".sock 2>/dev/null | head -n1 | grep -q .; }

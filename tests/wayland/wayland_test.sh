@@ -5,7 +5,15 @@
 #   pictures    two outputs in different modes and scales each show their own whole picture
 #   set         set changes only the output it names, and every output without one
 #   outputs     an output added at run time gets a surface; a removed one is dropped
+#   unplug      a set that meets another output's unplug in one pass of the loop still
+#               shows its wallpaper, whichever of the two came first
 #   fullscreen  a full-screen window stops its output's frames, the other goes on
+#   stream      clients that stream bytes at the socket hold up neither the frames, nor
+#               other clients, nor a TERM
+#   signals     HUP, QUIT, INT and TERM end it as quit does; PIPE and USR1 leave it running
+#   broken      a start wallpaper that cannot be shown (not text, not GLSL, unreadable, a
+#               folder, a named pipe, a device, missing) says why in one line, at start and
+#               to a set, which keeps the running wallpaper; query shows the output failed
 #   commands    bad commands, a missing wallpaper and a broken socket each give their
 #               line and exit code; bad requests leave the wallpaper running
 #   install     an installed prefix finds its wallpapers in share/nimbo-wallpaper
@@ -83,11 +91,7 @@ case_set() {
 }
 
 case_outputs() {
-    # Headless outputs of this sway cannot be removed, so the wallpaper runs in a
-    # sway nested in another, whose outputs are windows that can be closed.
-    start_sway outer 'output HEADLESS-1 mode 1920x1080'
-    local outer_sock="$swaysock"
-    outer_display="$display" backend=wayland wl_outputs=1 start_sway inner
+    nested_sway
     start_wallpaper
     listed() { [ "$(as_user "$nimbo" query | wc -l)" -eq "$1" ]; }
     drawn() { [ "$(frames "$1")" -ge "$2" ] 2>/dev/null; }
@@ -98,13 +102,72 @@ case_outputs() {
     wait_for 10 drawn WL-2 3 || fail "WL-2 draws nothing"
     shows WL-2 alive || fail "WL-2 shows no wallpaper"
 
-    as_user env SWAYSOCK="$outer_sock" swaymsg '[title="wlroots - WL-2"] kill' >/dev/null || fail "closing WL-2"
+    unplug WL-2
     wait_for 10 listed 1 || fail "the removed output is still there: $(as_user "$nimbo" query)"
     kill -0 "$wallpaper_pid" 2>/dev/null || fail "the wallpaper died with the output"
     local before
     before="$(frames WL-1)"
     wait_for 5 drawn WL-1 $((before + 3)) || fail "WL-1 stopped with WL-2"
     as_user "$nimbo" set Clouds_2D || fail "set after the removal"
+}
+
+# The wallpaper in a sway nested in another, whose outputs are windows that can be closed
+# (headless outputs cannot be removed); the outer sway's socket in $outer_sock.
+nested_sway() {
+    start_sway outer 'output HEADLESS-1 mode 1920x1080'
+    outer_sock="$swaysock"
+    outer_display="$display" backend=wayland wl_outputs=1 start_sway inner
+}
+
+# unplug OUTPUT: closes the nested output's window in the outer sway.
+unplug() {
+    as_user env SWAYSOCK="$outer_sock" swaymsg "[title=\"wlroots - $1\"] kill" >/dev/null || fail "closing $1"
+}
+
+case_unplug() {
+    probe_program
+    nested_sway
+    start_wallpaper
+    drawn() { [ "$(frames "$1")" -ge "$2" ] 2>/dev/null; }
+    listed() { [ "$(as_user "$nimbo" query | wc -l)" -eq "$1" ]; }
+    left_sway() { ! sway_msg -t get_outputs | grep -q "\"$1\""; }
+    wait_for 10 drawn WL-1 3 || fail "WL-1 draws nothing"
+    # The wallpaper is stopped while the unplug and the request both reach it, so that it meets
+    # them in one pass; the order they are sent in is the row's.
+    local order wallpaper target picture n=2 set_pid before
+    while read -r order wallpaper target picture; do
+        sway_msg create_output >/dev/null || fail "create_output"
+        wait_for 10 drawn "WL-$n" 3 || fail "WL-$n draws nothing: $(as_user "$nimbo" query)"
+        kill -STOP "$wallpaper_pid"
+        for step in ${order//,/ }; do
+            case "$step" in
+                unplug)
+                    unplug "WL-$n"
+                    wait_for 5 left_sway "WL-$n" || fail "sway kept WL-$n" ;;
+                set)
+                    if [ "$target" = every ]; then
+                        (exec_as_user "$nimbo" set "$wallpaper") >"$work/set.log" 2>&1 &
+                    else
+                        (exec_as_user "$nimbo" set "$wallpaper" --output "$target") >"$work/set.log" 2>&1 &
+                    fi
+                    set_pid=$!
+                    sleep 0.2 ;;  # the request is in the socket before the wallpaper goes on
+            esac
+        done
+        kill -CONT "$wallpaper_pid"
+        wait "$set_pid" || fail "$order $wallpaper on $target: set failed: $(cat "$work/set.log")"
+        wait_for 10 listed 1 || fail "$order: WL-$n is still listed: $(as_user "$nimbo" query)"
+        before="$(frames WL-1)"
+        wait_for 5 drawn WL-1 $((before + 3)) || fail "$order: WL-1 stopped drawing"
+        # shellcheck disable=SC2086  # the picture's words are picture.py's arguments
+        wait_for 5 shows WL-1 $picture || fail "$order $wallpaper on $target: WL-1 shows $(shows WL-1 $picture)"
+        n=$((n + 1))
+    done <<'ROWS'
+unplug,set   Mandelbrot     WL-1   solid 0 0 255
+set,unplug   Solid_Bubbles  WL-1   probe
+unplug,set   Mandelbrot     every  solid 0 0 255
+set,unplug   Solid_Bubbles  every  probe
+ROWS
 }
 
 case_fullscreen() {
@@ -124,6 +187,174 @@ case_fullscreen() {
     sway_msg '[app_id="foot"] kill' >/dev/null
     drawn() { [ "$(frames HEADLESS-1)" -gt "$first" ]; }
     wait_for 10 drawn || fail "HEADLESS-1 did not come back after the window closed"
+}
+
+ended() { ! kill -0 "$wallpaper_pid" 2>/dev/null; }
+
+# ended_cleanly: the wallpaper has ended with 0 and taken its socket with it.
+ended_cleanly() {
+    wait "$wallpaper_pid"
+    local rc=$?
+    [ "$rc" -eq 0 ] || fail "the wallpaper ended with $rc: $(cat "$work/wallpaper.log")"
+    [ ! -e "$runtime/nimbo-wallpaper/$display.sock" ] || fail "the socket outlived the wallpaper"
+}
+
+case_stream() {
+    start_sway main 'output HEADLESS-1 mode 640x480'
+    start_wallpaper
+    drawn() { [ "$(frames HEADLESS-1)" -ge "$1" ] 2>/dev/null; }
+    wait_for 10 drawn 3 || fail "nothing drawn"
+    local sock="$runtime/nimbo-wallpaper/$display.sock"
+    # Two streamers, four writers each on one connection (one alone can be outpaced by the
+    # wallpaper's reads). One sends zeros and no line, the other a request and zeros after it;
+    # a writer that is hung up on connects again.
+    local kind
+    for kind in zeros line; do
+        (exec_as_user python3 -c '
+import os, socket, sys, time
+end = time.time() + 15
+zeros = bytes(262144)
+def connect():
+    s = socket.socket(socket.AF_UNIX)
+    s.settimeout(0.5)
+    s.connect(sys.argv[1])
+    if sys.argv[2] == "line":
+        s.send(b"query\n")
+    return s
+s = connect()
+first = os.getpid()
+for _ in range(3):
+    if os.fork() == 0:
+        break
+# The case ends the first writer; the others follow it.
+while time.time() < end and first in (os.getpid(), os.getppid()):
+    try:
+        s.send(zeros)
+    except OSError:
+        s.close()
+        time.sleep(0.001)
+        try:
+            s = connect()
+        except OSError:
+            pass
+' "$sock" "$kind") >/dev/null 2>&1 &
+        session_pids+=($!)
+    done
+    sleep 0.5
+    # Queries straight on the socket, timed from connecting to the end of the reply.
+    as_user python3 - "$sock" <<'PY' || fail "query while clients stream"
+import socket, sys, time
+for _ in range(5):
+    start = time.monotonic()
+    s = socket.socket(socket.AF_UNIX)
+    s.settimeout(5)
+    s.connect(sys.argv[1])
+    s.sendall(b"query\n")
+    reply = b""
+    while chunk := s.recv(4096):
+        reply += chunk
+    took = time.monotonic() - start
+    assert reply.startswith(b"ok\nHEADLESS-1 640x480 drawing"), reply
+    assert took < 0.5, f"query answered after {took:.2f} s"
+    time.sleep(0.1)
+PY
+    local before
+    before="$(frames HEADLESS-1)"
+    wait_for 2 drawn $((before + 10)) || fail "frames stalled while clients stream: $before, then $(frames HEADLESS-1)"
+    kill -TERM "$wallpaper_pid"
+    wait_for 1 ended || fail "TERM did not end the wallpaper within 1 s while clients stream"
+    ended_cleanly
+}
+
+case_signals() {
+    start_sway main 'output HEADLESS-1 mode 640x480'
+    local signal
+    for signal in HUP QUIT INT TERM; do
+        start_wallpaper
+        kill -s "$signal" "$wallpaper_pid"
+        wait_for 5 ended || fail "$signal did not end the wallpaper"
+        ended_cleanly
+    done
+    start_wallpaper
+    for signal in PIPE USR1; do
+        kill -s "$signal" "$wallpaper_pid"
+        sleep 0.2
+        kill -0 "$wallpaper_pid" 2>/dev/null || fail "$signal ended the wallpaper"
+        as_user "$nimbo" query >/dev/null || fail "no answer after $signal"
+    done
+}
+
+# break_start_wallpaper HOW: makes the probe program's Solid_Bubbles.fsh what HOW says.
+break_start_wallpaper() {
+    local shaders="$work/probe/Resources/Shaders"
+    local file="$shaders/Solid_Bubbles.fsh"
+    rm -rf "$file"
+    case "$1" in
+        random) python3 -c 'import random, sys; sys.stdout.buffer.write(random.Random(20).randbytes(50 << 20))' >"$file" ;;
+        syntax) printf 'void main()\n{\n    gl_FragColor = vec4(1.0)\n}\n' >"$file" ;;
+        link) printf '\nvarying vec3 v_position;\nvoid main()\n{\n    gl_FragColor = vec4(v_position, 1.0);\n}\n' >"$file" ;;
+        unreadable) echo 'void main() {}' >"$file"; chmod 000 "$file" ;;
+        directory) mkdir "$file" ;;
+        pipe) mkfifo -m 644 "$file" ;;
+        device) ln -s /dev/zero "$file" ;;
+        empty) : >"$file" ;;
+        no-shaders) rm -rf "$shaders" ;;
+    esac
+    [ "$1" = unreadable ] || chmod -R a+rX "$work/probe/Resources"
+}
+
+case_broken() {
+    start_sway main 'output HEADLESS-1 mode 640x480'
+    local shaders="$work/probe/Resources/Shaders" program="$nimbo" how glob line
+    while IFS='|' read -r how glob; do
+        nimbo="$program"
+        probe_program
+        break_start_wallpaper "$how"
+        local file="$shaders/Solid_Bubbles.fsh"
+        (exec_as_user "$nimbo") >"$work/wallpaper.out" 2>"$work/wallpaper.err" &
+        wallpaper_pid=$!
+        session_pids+=("$wallpaper_pid")
+        # The socket answers before the output has its surface.
+        listed() { as_user "$nimbo" query | grep -q '^HEADLESS-1 '; }
+        wait_for 10 listed || fail "$how: no HEADLESS-1 in query: $(cat "$work/wallpaper.err")"
+        # shellcheck disable=SC2053  # the row's glob is a pattern
+        [[ "$(cat "$work/wallpaper.err")" == "nimbo-wallpaper: $file"$glob ]] ||
+            fail "$how: at start it said '$(cat "$work/wallpaper.err")'"
+        [ "$(wc -l <"$work/wallpaper.err")" -eq 1 ] || fail "$how: more than one line at start"
+        line="$(cat "$work/wallpaper.err")"
+        as_user "$nimbo" query | grep -q '^HEADLESS-1 640x480 failed Solid_Bubbles ' ||
+            fail "$how: query says $(as_user "$nimbo" query)"
+        expect 1 "$line" "$nimbo" set Solid_Bubbles
+
+        # A wallpaper that works replaces nothing but the failure; the broken one is then
+        # refused and the working one stays.
+        if [ "$how" = no-shaders ]; then
+            expect 1 "nimbo-wallpaper: $shaders/Mandelbrot.fsh: error: cannot read: No such file or directory" \
+                "$nimbo" set Mandelbrot
+        else
+            as_user "$nimbo" set Mandelbrot || fail "$how: set Mandelbrot"
+            eventually_blue() { shows HEADLESS-1 solid 0 0 255; }
+            wait_for 5 eventually_blue || fail "$how: Mandelbrot not shown"
+            expect 1 "$line" "$nimbo" set 4
+            as_user "$nimbo" query | grep -q '^HEADLESS-1 640x480 drawing Mandelbrot ' ||
+                fail "$how: after the refused set, query says $(as_user "$nimbo" query)"
+            shows HEADLESS-1 solid 0 0 255 || fail "$how: the refused set changed the picture"
+        fi
+        as_user "$nimbo" quit || fail "$how: quit"
+        wait_for 5 ended || fail "$how: quit did not end it"
+        ended_cleanly
+        rm -rf "$work/probe"
+    done <<'ROWS'
+random|:1:1: error: syntax error, unexpected *
+syntax|:4:1: error: syntax error, unexpected '}'*
+link|:2:14: error: vertex shader output `v_position' declared as type `vec4', but fragment shader input declared as type `vec3'
+unreadable|: error: cannot read: Permission denied
+directory|: error: is a directory, not a shader file
+pipe|: error: is a named pipe, not a shader file
+device|: error: is a device, not a shader file
+empty|: error: is empty
+no-shaders|: error: cannot read: No such file or directory
+ROWS
 }
 
 # expect CODE LINE ARGS...: the command fails with CODE and says LINE on stderr, alone.
@@ -147,6 +378,30 @@ case_commands() {
         env WAYLAND_DISPLAY=weston-0 "$nimbo"
 
     as_user "$nimbo" --help | grep -q '^usage: nimbo-wallpaper ' || fail "--help"
+
+    # A runtime folder that others may write to is refused, by the wallpaper and the commands,
+    # and gets nothing of ours.
+    local mode open_run
+    for mode in 0777 1777; do
+        open_run="$work/run-$mode"
+        install -d -m "$mode" -o "$test_user" -g "$test_user" "$open_run"
+        local said="nimbo-wallpaper: XDG_RUNTIME_DIR $open_run is writable by other users (mode $mode): it must be this user's alone"
+        expect 1 "$said" env XDG_RUNTIME_DIR="$open_run" "$nimbo"
+        expect 1 "$said" env XDG_RUNTIME_DIR="$open_run" "$nimbo" query
+        [ -z "$(ls -A "$open_run")" ] || fail "mode $mode: $(ls -A "$open_run") was made in it"
+    done
+    # A socket path longer than a Unix socket takes: said before anything is made.
+    local long_run="$work/$(printf 'r%.0s' {1..100})"
+    install -d -m 700 -o "$test_user" -g "$test_user" "$long_run"
+    local long_sock="$long_run/nimbo-wallpaper/$display.sock"
+    expect 1 "nimbo-wallpaper: the socket path $long_sock is too long (${#long_sock} bytes, at most 107)" \
+        env XDG_RUNTIME_DIR="$long_run" "$nimbo"
+    [ -z "$(ls -A "$long_run")" ] || fail "a socket path too long left $(ls -A "$long_run")"
+    # A folder where the socket goes.
+    local sock="$runtime/nimbo-wallpaper/$display.sock"
+    install -d -m 700 -o "$test_user" -g "$test_user" "$(dirname "$sock")" "$sock"
+    expect 1 "nimbo-wallpaper: cannot listen on $sock: a folder is in the way" "$nimbo"
+    rmdir "$sock"
 
     start_wallpaper
     expect 2 "nimbo-wallpaper: no wallpaper named 'Sunset' (see 'nimbo-wallpaper list')" "$nimbo" set Sunset
@@ -183,7 +438,6 @@ PY
 
     # The socket is the user's alone: a private folder, mode 0600, and another uid (root here,
     # which the file modes do not stop) is hung up on without an answer.
-    local sock="$runtime/nimbo-wallpaper/$display.sock"
     [ "$(stat -c %a "$(dirname "$sock")")" = 700 ] || fail "the socket's folder is $(stat -c %a "$(dirname "$sock")")"
     [ "$(stat -c %a "$sock")" = 600 ] || fail "the socket is $(stat -c %a "$sock")"
     local stranger
@@ -226,11 +480,8 @@ c, _ = s.accept(); c.recv(100); c.sendall(sys.argv[2].encode()); c.close(); os.u
     done
 
     as_user "$nimbo" quit || fail "quit failed"
-    ended() { ! kill -0 "$wallpaper_pid" 2>/dev/null; }
     wait_for 5 ended || fail "quit did not end the wallpaper"
-    wait "$wallpaper_pid"
-    [ $? -eq 0 ] || fail "the wallpaper ended with a failure after quit: $(cat "$work/wallpaper.log")"
-    [ ! -e "$runtime/nimbo-wallpaper/$display.sock" ] || fail "the socket outlived the wallpaper"
+    ended_cleanly
 }
 
 case_install() {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <future>
 #include <string>
 
 #include "platform/FileUtils.h"
@@ -115,6 +117,30 @@ TEST_F(FileUtilsWin32, ReadsByteForByteEvenWhileAnotherWriterHasTheFileOpen)
     EXPECT_EQ(utils->getStringFromFile(utils->fullPathForFilename("Shaders/empty.fsh")), "");
     EXPECT_EQ(utils->getStringFromFile(""), "");
     EXPECT_EQ(utils->getStringFromFile(rootUtf8 + "Shaders/none.fsh"), "");
+}
+
+// A pipe whose server never writes, and a device: a read must neither wait for them nor take
+// anything from them.
+TEST(FileUtilsWin32Devices, NamedPipesAndDevicesAreNotRead)
+{
+    const std::wstring pipeName = L"\\\\.\\pipe\\nimbo-shader-" + std::to_wstring(GetCurrentProcessId());
+    HANDLE server = CreateNamedPipeW(pipeName.c_str(), PIPE_ACCESS_DUPLEX, PIPE_TYPE_BYTE | PIPE_WAIT, 1, 4096, 4096,
+                                     0, nullptr);
+    ASSERT_NE(server, INVALID_HANDLE_VALUE);
+    const std::string pipePath = "//./pipe/nimbo-shader-" + std::to_string(GetCurrentProcessId());
+    for (const std::string& path : {pipePath, std::string("//./NUL")}) {
+        SCOPED_TRACE(path);
+        auto read = std::async(std::launch::async, [&path] { return FileUtils::getInstance()->getStringFromFile(path); });
+        if (read.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+            // Let the stuck read go, so that the test ends with its failure.
+            const char text[] = "void main() {}\n";
+            DWORD written = 0;
+            WriteFile(server, text, sizeof text - 1, &written, nullptr);
+            ADD_FAILURE() << "the read waits";
+        }
+        EXPECT_EQ(read.get(), "");
+    }
+    CloseHandle(server);
 }
 
 } // namespace

@@ -136,6 +136,11 @@ BuildReport buildShaderFile(const std::string& path)
         report.diagnostics.push_back(fileError(path, "is a directory, not a shader file"));
         return report;
     }
+    // Opening a named pipe would wait for a writer.
+    if (!S_ISREG(info.st_mode)) {
+        report.diagnostics.push_back(fileError(path, "is not a regular file, so not a shader file"));
+        return report;
+    }
     if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
         std::fclose(f);
     } else {
@@ -184,34 +189,25 @@ BuildReport buildShaderFile(const std::string& path)
     GLuint vertexShader = 0, fragmentShader = 0;
     const StageLog vertex = compileForLog(GL_VERTEX_SHADER, program->getVertexShader(), vertexShader);
     const StageLog fragment = compileForLog(GL_FRAGMENT_SHADER, report.text, fragmentShader);
-    for (Diagnostic d : parseDriverLog(path, std::string(), vertex.log)) {
-        d.line = d.column = 0;
-        d.message = "built-in vertex program: " + d.message;
-        report.diagnostics.push_back(d);
-    }
-    for (const Diagnostic& d : parseDriverLog(path, report.text, fragment.log))
-        report.diagnostics.push_back(d);
-    bool linkFailedInEngine = false;
-    if (vertex.compiled && fragment.compiled) {
-        for (const Diagnostic& d : parseDriverLog(path, report.text, linkLog(vertexShader, fragmentShader)))
-            report.diagnostics.push_back(d);
-        linkFailedInEngine = !built;
-    }
+    BuildLogs logs;
+    logs.vertexCompiled = vertex.compiled;
+    logs.fragmentCompiled = fragment.compiled;
+    logs.vertex = vertex.log;
+    logs.fragment = fragment.log;
+    if (vertex.compiled && fragment.compiled)
+        logs.link = linkLog(vertexShader, fragmentShader);
     cocos2d::gl::DeleteShader(vertexShader);
     cocos2d::gl::DeleteShader(fragmentShader);
+    for (const Diagnostic& d : diagnoseBuild(path, report.text, logs, built))
+        report.diagnostics.push_back(d);
     // The engine's one message has no line feed of its own; end it so that ours start a line.
-    if (linkFailedInEngine) {
+    if (vertex.compiled && fragment.compiled && !built) {
         std::fputc('\n', stdout);
         std::fflush(stdout);
     }
 
     if (!built) {
         report.outcome = BuildReport::Outcome::ShaderError;
-        if (report.count(Severity::Error) == 0) {
-            report.diagnostics.push_back(fileError(
-                path, fragment.compiled ? "does not link with the built-in vertex program (the driver gave no reason)"
-                                        : "does not compile (the driver gave no reason)"));
-        }
         return report;
     }
 

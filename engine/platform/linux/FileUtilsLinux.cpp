@@ -37,23 +37,26 @@ std::string FileUtilsLinux::executableFolder() const
     return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
+// Only regular files: opening a named pipe waits for a writer, and a device may never end.
 bool FileUtilsLinux::isFileExist(const std::string& path) const
 {
     struct stat info;
-    return !path.empty() && stat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
+    return !path.empty() && stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
 std::string FileUtilsLinux::getStringFromFile(const std::string& fullPath) const
 {
     if (fullPath.empty())
         return std::string();
-    const int fd = open(fullPath.c_str(), O_RDONLY | O_CLOEXEC);
+    // Without blocking, so that whatever the path has become since it was looked up (a named
+    // pipe with no writer) cannot hold the open; only a regular file is then read.
+    const int fd = open(fullPath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0)
         return std::string();
 
     std::string content;
     struct stat info;
-    if (fstat(fd, &info) == 0 && !S_ISDIR(info.st_mode) && info.st_size > 0 &&
+    if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0 &&
         static_cast<std::uint64_t>(info.st_size) < readLimit) {
         content.resize(static_cast<std::size_t>(info.st_size));
         std::size_t done = 0;

@@ -80,9 +80,12 @@ std::string FileUtilsWin32::getStringFromFile(const std::string& fullPath) const
     if (file == INVALID_HANDLE_VALUE)
         return std::string();
 
+    // Only a file on disk is read: a named pipe or a device (a path through \\.\, or a link to
+    // one) may give nothing for as long as it likes, and ReadFile would wait for it.
     std::string content;
     LARGE_INTEGER size;
-    if (GetFileSizeEx(file, &size) && size.QuadPart > 0 && size.QuadPart < (4ll << 30)) {
+    if (GetFileType(file) == FILE_TYPE_DISK && GetFileSizeEx(file, &size) && size.QuadPart > 0 &&
+        size.QuadPart < (4ll << 30)) {
         content.resize(static_cast<std::size_t>(size.QuadPart));
         std::size_t done = 0;
         while (done < content.size()) {

@@ -1,5 +1,10 @@
 #include "renderer/backend/GL.h"
 
+// This file includes nothing else: a Windows header here came in through GL.h.
+#if defined(_WIN32) && (defined(_WINDOWS_) || defined(_INC_WINDOWS))
+#error "renderer/backend/GL.h pulled in <windows.h>"
+#endif
+
 namespace cocos2d {
 namespace gl {
 
@@ -9,11 +14,6 @@ COCOS2D_GL_FUNCTIONS(COCOS2D_GL_DEFINE)
 
 namespace {
 bool loaded = false;
-}
-
-bool loadFunctions()
-{
-    return loadFunctions(glfwGetProcAddress);
 }
 
 bool loadFunctions(ProcResolver resolve)

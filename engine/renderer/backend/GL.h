@@ -1,27 +1,37 @@
 #pragma once
 
-// The OpenGL entry points the engine calls, loaded at run time through GLFW.
+// The OpenGL entry points the engine calls, loaded at run time through a resolver that whoever
+// made the context hands over: glfwGetProcAddress for the GLFW view (engine_glfw), and
+// eglGetProcAddress for the Wayland program and the tools' EGL context. The core itself needs the
+// OpenGL headers only, links no GL or windowing library, and so the Linux program needs no GLFW.
 //
 // Windows' opengl32 exports GL 1.1 only and MinGW's GL/gl.h declares no more, so every function,
 // 1.1 included, goes through one table: the same code path on every system, and a function that
-// is not listed here cannot be called by accident. glfwGetProcAddress falls back to the opengl32
-// exports for the 1.1 functions that wglGetProcAddress does not return.
+// is not listed here cannot be called by accident. A resolver must therefore return the 1.1
+// functions too: glfwGetProcAddress falls back to the opengl32 exports for those that
+// wglGetProcAddress does not return, and Mesa's eglGetProcAddress returns every core function
+// (EGL_KHR_get_all_proc_addresses).
 
-// glfw3.h sets up APIENTRY and WINGDIAPI for GL/gl.h without pulling in <windows.h>.
-#include <GLFW/glfw3.h>
-
-#ifndef __gl_glext_h_
-// glext.h includes <windows.h> when APIENTRY is missing, and glfw3.h removes its own APIENTRY
-// at its end; a temporary definition keeps Windows headers out of portable code.
+// Windows' GL/gl.h needs APIENTRY and WINGDIAPI, and MinGW's includes <windows.h> when either is
+// missing; glext.h includes it when APIENTRY is. Definitions of our own for the two headers only
+// (what glfw3.h does for GL/gl.h) keep Windows headers out of portable code; GL.cpp checks it.
 #if defined(_WIN32) && !defined(APIENTRY)
 #define APIENTRY __stdcall
 #define COCOS2D_GL_APIENTRY_DEFINED
 #endif
+#if defined(_WIN32) && !defined(WINGDIAPI)
+#define WINGDIAPI __declspec(dllimport)
+#define COCOS2D_GL_WINGDIAPI_DEFINED
+#endif
+#include <GL/gl.h>
 #include <GL/glext.h>
 #ifdef COCOS2D_GL_APIENTRY_DEFINED
 #undef APIENTRY
 #undef COCOS2D_GL_APIENTRY_DEFINED
 #endif
+#ifdef COCOS2D_GL_WINGDIAPI_DEFINED
+#undef WINGDIAPI
+#undef COCOS2D_GL_WINGDIAPI_DEFINED
 #endif
 
 #if defined(_WIN32)
@@ -95,12 +105,15 @@ using ReadPixelsProc = void(COCOS2D_GLAPIENTRY*)(GLint x, GLint y, GLsizei width
 COCOS2D_GL_FUNCTIONS(COCOS2D_GL_DECLARE)
 #undef COCOS2D_GL_DECLARE
 
-// Resolves every function of the list from the current context. All or nothing: if one is
-// missing, every pointer is left null and the engine keeps running without GL.
-bool loadFunctions();
-// The same through another resolver, for a context that GLFW did not make (the tools' offscreen
-// EGL context on Linux); loadFunctions() is this with glfwGetProcAddress.
-using ProcResolver = GLFWglproc (*)(const char* name);
+// What a resolver returns for a GL name: the function, to be cast to its own type, or null. The
+// same type as GLFWglproc and EGL's __eglMustCastToProperFunctionPointerType, so that
+// glfwGetProcAddress and eglGetProcAddress are resolvers as they stand.
+using ProcAddress = void (*)();
+using ProcResolver = ProcAddress (*)(const char* name);
+
+// Resolves every function of the list from the context current on this thread, through resolve.
+// All or nothing: if one is missing (or resolve is null), every pointer is left null and the
+// engine keeps running without GL.
 bool loadFunctions(ProcResolver resolve);
 // True once loadFunctions() has succeeded; until then the backend makes no GL call.
 bool isLoaded();
