@@ -61,17 +61,38 @@ const HelpSection kSections[kHelpSectionCount] = {
     {"ENVIRONMENT", kEnvironment, std::size(kEnvironment)},
 };
 
-// "  FORM  TEXT" with TEXT in a column; a form too long for the column gets a line of its own.
+// "  FORM  TEXT" with TEXT in a column, wrapped at kWidth; a form too long for the column gets a
+// line of its own.
+constexpr std::size_t kWidth = 100;
+
 void appendRow(std::string& out, const std::string& lead, const std::string& form, const char* text,
                std::size_t column)
 {
     out += lead + form;
-    const std::size_t used = lead.size() + form.size();
-    if (used + 2 > column)
-        out += "\n" + std::string(column, ' ');
-    else
-        out.append(column - used, ' ');
-    out += text;
+    std::size_t used = lead.size() + form.size();
+    if (used + 2 > column) {
+        out += '\n';
+        used = 0;
+    }
+    out.append(column - used, ' ');
+    used = column;
+    const std::string words(text);
+    std::size_t at = 0;
+    while (at < words.size()) {
+        std::size_t end = words.find(' ', at);
+        if (end == std::string::npos)
+            end = words.size();
+        if (used > column && used + 1 + (end - at) > kWidth) {
+            out += '\n' + std::string(column, ' ');
+            used = column;
+        } else if (used > column) {
+            out += ' ';
+            ++used;
+        }
+        out.append(words, at, end - at);
+        used += end - at;
+        at = end + 1;
+    }
     out += '\n';
 }
 
