@@ -3,7 +3,8 @@
 #   tray_test.sh CASE TRAY-PROBE
 # Cases:
 #   layout   the watcher lists the item; GetLayout gives the whole menu, in Chinese for zh_*
-#            locales and in English with the names of `list` elsewhere, in DBusMenu's notation
+#            locales and in English with the names of `list` elsewhere, in DBusMenu's notation;
+#            the icon's pixmaps are ARGB32 with the alpha byte first
 #   events   a click on a wallpaper shows it (by its index, not its place in the menu); other
 #            events, unknown ids and the submenus do nothing; a click on exit ends with 0
 #   watcher  a watcher that starts after the tray, or takes the place of one that left, lists
@@ -105,6 +106,18 @@ case_layout() {
     wait_listed
     [ "$(busctl --user get-property "$item" /StatusNotifierItem org.kde.StatusNotifierItem Title)" = 's "Nimbo\345\243\201\347\272\270"' ] ||
         fail "the title is not Nimbo壁纸"
+    # A pixel of the bezel at (4, 20) of the 64-pixel icon: opaque, red 24, green 62, blue 122.
+    busctl --user --json=short get-property "$item" /StatusNotifierItem org.kde.StatusNotifierItem IconPixmap |
+        python3 -c '
+import json, sys
+pixmaps = json.load(sys.stdin)["data"]
+sizes = [w for w, h, data in pixmaps]
+assert sizes == [16, 22, 24, 32, 48, 64], sizes
+assert all(w == h and len(data) == w * h * 4 for w, h, data in pixmaps), "a pixmap of the wrong length"
+w, h, data = pixmaps[-1]
+at = (20 * w + 4) * 4
+assert data[at:at + 4] == [255, 24, 62, 122], data[at:at + 4]
+' || fail "the icon pixmaps are not ARGB32 in network byte order"
     diff <(layout_lines) - <<'MENU' || fail "the Chinese menu differs"
 _云朵
   _青铜云
