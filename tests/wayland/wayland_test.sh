@@ -407,6 +407,11 @@ case_commands() {
     expect 2 "nimbo-wallpaper: no wallpaper named 'Sunset' (see 'nimbo-wallpaper list')" "$nimbo" set Sunset
     expect 2 "nimbo-wallpaper: no wallpaper named '9' (see 'nimbo-wallpaper list')" "$nimbo" set 9
     expect 2 "nimbo-wallpaper: unknown command 'frobnicate' (set, list, query or quit)" "$nimbo" frobnicate
+    # Start options: --backend NAME and --no-tray, once each; nothing else starts the wallpaper.
+    expect 2 "nimbo-wallpaper: '--tray' is not a start option (--backend NAME, --no-tray; --help for more)" \
+        "$nimbo" --no-tray --tray
+    expect 2 "nimbo-wallpaper: '--no-tray' is not a start option (--backend NAME, --no-tray; --help for more)" \
+        "$nimbo" --no-tray --backend wayland --no-tray
     expect 2 "nimbo-wallpaper: --output needs one output name" "$nimbo" set 1 --output
     expect 1 "nimbo-wallpaper: no output named 'DP-9'" "$nimbo" set 1 --output DP-9
 
