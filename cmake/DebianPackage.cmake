@@ -18,5 +18,9 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION x11)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The one dependency dpkg-shlibdeps cannot see: Mesa's EGL loads its drivers at run time, and
+# libegl1 brings Mesa's EGL but no driver, so without this the wallpaper has nothing to draw with
+# on a fresh system. CPack adds it to what dpkg-shlibdeps finds.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libgl1-mesa-dri")
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "waybar | status-notifier-watcher")
 include(CPack)
