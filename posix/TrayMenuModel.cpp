@@ -4,7 +4,6 @@
 #include <string_view>
 
 #include "control/ControlProtocol.h"
-#include "desktop/TrayMenu.h"
 #include "wallpaper/Wallpapers.h"
 
 namespace {
@@ -44,44 +43,20 @@ bool userPrefersChinese()
     return prefersChinese(std::getenv("LC_ALL"), std::getenv("LC_MESSAGES"), std::getenv("LANG"));
 }
 
-std::string utf8(const wchar_t* text)
-{
-    std::string out;
-    for (; *text; ++text) {
-        const auto c = static_cast<uint32_t>(*text);
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (c < 0x800) {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += static_cast<char>(0xE0 | (c >> 12));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (c >> 18));
-            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
-    return out;
-}
-
 TrayMenu wallpaperTrayMenu(bool chinese)
 {
     TrayMenu menu;
-    menu.title = chinese ? utf8(kTrayTip) : "Nimbo Wallpaper";
+    menu.title = chinese ? kTrayTip : "Nimbo Wallpaper";
     menu.iconName = "nimbo-wallpaper";
-    menu.exitLabel = chinese ? utf8(kTrayExitLabel) : "&Exit";
+    menu.exitLabel = chinese ? kTrayExitLabel : "&Exit";
     // A group's rows sit side by side in the catalogue: a row of another group opens its submenu.
     const Wallpaper* previous = nullptr;
     for (const Wallpaper& wallpaper : kWallpapers) {
         if (!previous || previous->group != wallpaper.group)
-            menu.groups.push_back({chinese ? utf8(menuLabel(wallpaper.group)) : englishLabel(wallpaper.group), {}});
+            menu.groups.push_back({chinese ? menuLabel(wallpaper.group) : englishLabel(wallpaper.group), {}});
         previous = &wallpaper;
         menu.groups.back().rows.push_back(
-            {chinese ? utf8(wallpaper.label) : wallpaperName(wallpaper.index), wallpaper.index});
+            {chinese ? wallpaper.label : wallpaperName(wallpaper.index), wallpaper.index});
     }
     return menu;
 }

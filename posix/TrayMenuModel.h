@@ -16,6 +16,3 @@ bool prefersChinese(const char* lcAll, const char* lcMessages, const char* lang)
 bool userPrefersChinese();
 
 TrayMenu wallpaperTrayMenu(bool chinese);
-
-// A wide label of the catalogue as UTF-8 (wchar_t holds one code point on Linux).
-std::string utf8(const wchar_t* text);

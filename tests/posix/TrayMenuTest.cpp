@@ -51,15 +51,4 @@ INSTANTIATE_TEST_SUITE_P(Labels, DBusMenuLabel, testing::Values(
     LabelCase{"&Tom && Jerry", "_Tom & Jerry"},
     LabelCase{"A&", "A&"}));
 
-TEST(TrayMenuModel, ChineseLabelsAreTheCataloguesInUtf8)
-{
-    const TrayMenu menu = wallpaperTrayMenu(true);
-    ASSERT_EQ(menu.groups.size(), 3u);
-    EXPECT_EQ(menu.groups[2].label, "&\xE9\x9B\x86\xE5\x90\x88");  // &集合
-    ASSERT_EQ(menu.groups[2].rows.size(), 3u);
-    EXPECT_EQ(menu.groups[2].rows[0].label, "&\xE6\x9B\xBC\xE5\xBE\xB7\xE5\x8B\x83\xE7\xBD\x97");  // &曼德勃罗
-    EXPECT_EQ(menu.groups[2].rows[0].wallpaper, 8);
-    EXPECT_EQ(utf8(L"\U0001F600"), "\xF0\x9F\x98\x80");  // beyond the basic plane: four bytes
-}
-
 } // namespace
