@@ -5,7 +5,6 @@
 // The path is the one a watcher assumes for a bare bus name: some watchers keep only the
 // caller's name from a registration by path, and their hosts still find the item.
 
-#include <poll.h>
 #include <time.h>
 
 #include <cstring>
