@@ -27,8 +27,16 @@ public:
     // Without a host it does nothing and the window stays top-level. Returns the host, or null.
     HWND placeInHost(HWND view) const;
 
-    // The view window was made again; the hook stays, being the thread's.
-    void replaceView(HWND view) { viewWindow = view; }
+    // The view window was made again, for a host that is gone with the old one: it has no host
+    // until the next search. The hook stays, being the thread's.
+    void replaceView(HWND view)
+    {
+        viewWindow = view;
+        hostWindow = nullptr;
+    }
+
+    // The views stand on their monitors from now on, no longer filling the host.
+    void stopFillingHost() { viewFillsHost = false; }
 
     // True while the host of the last placement exists and still holds the view.
     bool hostHoldsView() const;

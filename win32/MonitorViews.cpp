@@ -66,7 +66,7 @@ bool MonitorViews::layOut()
     // never maximized, only sized to its host, and from now on it stands on its monitor instead.
     if (IsZoomed(first))
         glfwRestoreWindow(firstView->getWindow());
-    _embedder.viewFillsHost = false;
+    _embedder.stopFillingHost();
 
     // Views beyond the monitors go, last first; missing ones are made in the first's image.
     while (_views.size() > monitors.size()) {

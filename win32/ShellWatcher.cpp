@@ -111,7 +111,6 @@ void ShellWatcher::viewRebuilt(HWND view)
     _rebuildPending = false;
     _embedAfterRebuild = false;
     _embedder.replaceView(view);
-    _embedder.hostWindow = nullptr;
     // While a lost view waits for its shell it stays hidden: shown top-level
     // it would cover the user's windows. The next check or the shell's
     // broadcast places it.
