@@ -52,12 +52,23 @@ wait_for() {
     return 1
 }
 
+# Whether the watcher serves its object. Not `busctl status`: it reads the owner's credentials
+# from /proc, which a chroot may not give it.
+watcher_serves() {
+    busctl --user get-property org.kde.StatusNotifierWatcher /StatusNotifierWatcher \
+        org.kde.StatusNotifierWatcher ProtocolVersion
+}
+watcher_gone() {
+    [ "$(busctl --user call org.freedesktop.DBus /org/freedesktop/DBus org.freedesktop.DBus NameHasOwner \
+        s org.kde.StatusNotifierWatcher)" = "b false" ]
+}
+
 watcher_pid=""
 start_watcher() {
     status-notifier-watcher >>"$work/watcher.log" 2>&1 &
     watcher_pid=$!
     pids+=("$watcher_pid")
-    wait_for 10 busctl --user status org.kde.StatusNotifierWatcher || fail "the watcher did not take its name"
+    wait_for 10 watcher_serves || fail "the watcher did not take its name"
 }
 
 # start_probe [VAR=VALUE...]: the tray probe in the background, in a clean locale.
@@ -204,7 +215,7 @@ case_watcher() {
     # The watcher leaves and another comes: it lists the item afresh.
     kill "$watcher_pid"
     wait "$watcher_pid" 2>/dev/null
-    wait_for 10 bash -c '! busctl --user status org.kde.StatusNotifierWatcher' || fail "the watcher did not leave"
+    wait_for 10 watcher_gone || fail "the watcher did not leave"
     start_watcher
     wait_listed
     click 10 >/dev/null || fail "the item does not answer after the watcher came back"

@@ -511,7 +511,9 @@ start_session_bus() {
     wait_for 10 test -S "$runtime/bus" || fail "the session bus did not start"
     (exec_as_user status-notifier-watcher) >"$work/watcher.log" 2>&1 &
     session_pids+=($!)
-    wait_for 10 as_user busctl --user status org.kde.StatusNotifierWatcher || fail "no watcher"
+    # Not `busctl status`, which reads the owner's credentials from /proc (a chroot may not give them).
+    wait_for 10 as_user busctl --user get-property org.kde.StatusNotifierWatcher /StatusNotifierWatcher \
+        org.kde.StatusNotifierWatcher ProtocolVersion || fail "no watcher"
 }
 
 # The bus name of the item the watcher lists, or nothing.
