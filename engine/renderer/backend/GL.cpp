@@ -10,51 +10,61 @@ namespace gl {
 
 #define COCOS2D_GL_DEFINE(type, name, glName) type name = nullptr;
 COCOS2D_GL_FUNCTIONS(COCOS2D_GL_DEFINE)
+COCOS2D_GL_TEXTURE_FUNCTIONS(COCOS2D_GL_DEFINE)
 COCOS2D_GL_TOOL_FUNCTIONS(COCOS2D_GL_DEFINE)
 #undef COCOS2D_GL_DEFINE
 
 namespace {
 bool loaded = false;
-bool toolsLoaded = false;
+bool texturesComplete = false;
+bool toolsComplete = false;
 }
+
+// Resolves one list into `complete`, which stays true only while every function is found; a list
+// that is not complete is left all null, so no part of it is ever called.
+#define COCOS2D_GL_LOAD(type, name, glName)                              \
+    name = complete ? reinterpret_cast<type>(resolve(glName)) : nullptr; \
+    complete = complete && name != nullptr;
+#define COCOS2D_GL_RESET(type, name, glName) name = nullptr;
+#define COCOS2D_GL_LOAD_LIST(LIST, complete) \
+    do {                                      \
+        LIST(COCOS2D_GL_LOAD)                 \
+        if (!complete) {                      \
+            LIST(COCOS2D_GL_RESET)            \
+        }                                     \
+    } while (false)
 
 bool loadFunctions(ProcResolver resolve)
 {
     bool complete = resolve != nullptr;
-#define COCOS2D_GL_LOAD(type, name, glName)                           \
-    name = complete ? reinterpret_cast<type>(resolve(glName)) : nullptr; \
-    complete = complete && name != nullptr;
-    COCOS2D_GL_FUNCTIONS(COCOS2D_GL_LOAD)
-#undef COCOS2D_GL_LOAD
-
-    bool tools = complete;
-#define COCOS2D_GL_LOAD_TOOL(type, name, glName)                   \
-    name = tools ? reinterpret_cast<type>(resolve(glName)) : nullptr; \
-    tools = tools && name != nullptr;
-    COCOS2D_GL_TOOL_FUNCTIONS(COCOS2D_GL_LOAD_TOOL)
-#undef COCOS2D_GL_LOAD_TOOL
-
-#define COCOS2D_GL_RESET(type, name, glName) name = nullptr;
-    if (!complete) {
-        COCOS2D_GL_FUNCTIONS(COCOS2D_GL_RESET)
-    }
-    if (!tools) {
-        COCOS2D_GL_TOOL_FUNCTIONS(COCOS2D_GL_RESET)
-    }
-#undef COCOS2D_GL_RESET
+    COCOS2D_GL_LOAD_LIST(COCOS2D_GL_FUNCTIONS, complete);
     loaded = complete;
-    toolsLoaded = tools;
+    // The optional lists only beside the required one.
+    COCOS2D_GL_LOAD_LIST(COCOS2D_GL_TEXTURE_FUNCTIONS, complete);
+    texturesComplete = complete;
+    complete = loaded;
+    COCOS2D_GL_LOAD_LIST(COCOS2D_GL_TOOL_FUNCTIONS, complete);
+    toolsComplete = complete;
     return loaded;
 }
+
+#undef COCOS2D_GL_LOAD_LIST
+#undef COCOS2D_GL_RESET
+#undef COCOS2D_GL_LOAD
 
 bool isLoaded()
 {
     return loaded;
 }
 
+bool texturesLoaded()
+{
+    return texturesComplete;
+}
+
 bool hasToolFunctions()
 {
-    return toolsLoaded;
+    return toolsComplete;
 }
 
 } // namespace gl

@@ -55,6 +55,14 @@ using GetErrorProc = GLenum(COCOS2D_GLAPIENTRY*)();
 using FinishProc = void(COCOS2D_GLAPIENTRY*)();
 using ReadPixelsProc = void(COCOS2D_GLAPIENTRY*)(GLint x, GLint y, GLsizei width, GLsizei height, GLenum format,
                                                   GLenum type, void* pixels);
+using GenTexturesProc = void(COCOS2D_GLAPIENTRY*)(GLsizei n, GLuint* textures);
+using DeleteTexturesProc = void(COCOS2D_GLAPIENTRY*)(GLsizei n, const GLuint* textures);
+using BindTextureProc = void(COCOS2D_GLAPIENTRY*)(GLenum target, GLuint texture);
+using TexImage2DProc = void(COCOS2D_GLAPIENTRY*)(GLenum target, GLint level, GLint internalFormat, GLsizei width,
+                                                 GLsizei height, GLint border, GLenum format, GLenum type,
+                                                 const void* pixels);
+using TexParameteriProc = void(COCOS2D_GLAPIENTRY*)(GLenum target, GLenum name, GLint value);
+using PixelStoreiProc = void(COCOS2D_GLAPIENTRY*)(GLenum name, GLint value);
 
 // X(type, our name, GL name): the whole list, declared here and defined and loaded in GL.cpp.
 #define COCOS2D_GL_FUNCTIONS(X)                                          \
@@ -101,25 +109,46 @@ using ReadPixelsProc = void(COCOS2D_GLAPIENTRY*)(GLint x, GLint y, GLsizei width
     X(PFNGLDISABLEVERTEXATTRIBARRAYPROC, DisableVertexAttribArray, "glDisableVertexAttribArray") \
     X(PFNGLVERTEXATTRIBPOINTERPROC, VertexAttribPointer, "glVertexAttribPointer")
 
-// What the tools call beyond the engine's own needs: the info logs that the engine deliberately
-// never reads, and the framebuffer objects that offscreen frames are drawn into. Loaded with the
-// list above by the same loader, but not required by it: the wallpaper runs on a driver that
-// lacks them (framebuffer objects are core only from GL 3.0).
+// Textures, float render targets and sampler objects: what a wallpaper with images and buffers
+// draws with. OpenGL 3.3, which the dialects other than ours need anyway; loaded apart from the
+// list above, so that a driver without them still draws our own wallpapers.
+#define COCOS2D_GL_TEXTURE_FUNCTIONS(X)                                                   \
+    X(GenTexturesProc, GenTextures, "glGenTextures")                                      \
+    X(DeleteTexturesProc, DeleteTextures, "glDeleteTextures")                             \
+    X(BindTextureProc, BindTexture, "glBindTexture")                                      \
+    X(TexImage2DProc, TexImage2D, "glTexImage2D")                                         \
+    X(TexParameteriProc, TexParameteri, "glTexParameteri")                                \
+    X(PixelStoreiProc, PixelStorei, "glPixelStorei")                                      \
+    X(PFNGLACTIVETEXTUREPROC, ActiveTexture, "glActiveTexture")                           \
+    X(PFNGLGENERATEMIPMAPPROC, GenerateMipmap, "glGenerateMipmap")                        \
+    X(PFNGLGENFRAMEBUFFERSPROC, GenFramebuffers, "glGenFramebuffers")                     \
+    X(PFNGLDELETEFRAMEBUFFERSPROC, DeleteFramebuffers, "glDeleteFramebuffers")            \
+    X(PFNGLBINDFRAMEBUFFERPROC, BindFramebuffer, "glBindFramebuffer")                     \
+    X(PFNGLFRAMEBUFFERTEXTURE2DPROC, FramebufferTexture2D, "glFramebufferTexture2D")      \
+    X(PFNGLCHECKFRAMEBUFFERSTATUSPROC, CheckFramebufferStatus, "glCheckFramebufferStatus") \
+    X(PFNGLBLITFRAMEBUFFERPROC, BlitFramebuffer, "glBlitFramebuffer")                     \
+    X(PFNGLCLEARBUFFERFVPROC, ClearBufferfv, "glClearBufferfv")                           \
+    X(PFNGLGENSAMPLERSPROC, GenSamplers, "glGenSamplers")                                 \
+    X(PFNGLDELETESAMPLERSPROC, DeleteSamplers, "glDeleteSamplers")                        \
+    X(PFNGLBINDSAMPLERPROC, BindSampler, "glBindSampler")                                 \
+    X(PFNGLSAMPLERPARAMETERIPROC, SamplerParameteri, "glSamplerParameteri")
+
+// What the tools and the Linux wallpaper's diagnostics call beyond that: the info logs that the
+// engine deliberately never reads, and the renderbuffers that the tools' offscreen frames are
+// drawn into (with the framebuffer objects above). Loaded by the same loader, but required by
+// neither list above.
 #define COCOS2D_GL_TOOL_FUNCTIONS(X)                                                     \
     X(PFNGLGETSHADERINFOLOGPROC, GetShaderInfoLog, "glGetShaderInfoLog")                 \
     X(PFNGLGETPROGRAMINFOLOGPROC, GetProgramInfoLog, "glGetProgramInfoLog")              \
-    X(PFNGLGENFRAMEBUFFERSPROC, GenFramebuffers, "glGenFramebuffers")                    \
-    X(PFNGLDELETEFRAMEBUFFERSPROC, DeleteFramebuffers, "glDeleteFramebuffers")           \
-    X(PFNGLBINDFRAMEBUFFERPROC, BindFramebuffer, "glBindFramebuffer")                    \
     X(PFNGLGENRENDERBUFFERSPROC, GenRenderbuffers, "glGenRenderbuffers")                 \
     X(PFNGLDELETERENDERBUFFERSPROC, DeleteRenderbuffers, "glDeleteRenderbuffers")        \
     X(PFNGLBINDRENDERBUFFERPROC, BindRenderbuffer, "glBindRenderbuffer")                 \
     X(PFNGLRENDERBUFFERSTORAGEPROC, RenderbufferStorage, "glRenderbufferStorage")        \
-    X(PFNGLFRAMEBUFFERRENDERBUFFERPROC, FramebufferRenderbuffer, "glFramebufferRenderbuffer") \
-    X(PFNGLCHECKFRAMEBUFFERSTATUSPROC, CheckFramebufferStatus, "glCheckFramebufferStatus")
+    X(PFNGLFRAMEBUFFERRENDERBUFFERPROC, FramebufferRenderbuffer, "glFramebufferRenderbuffer")
 
 #define COCOS2D_GL_DECLARE(type, name, glName) extern type name;
 COCOS2D_GL_FUNCTIONS(COCOS2D_GL_DECLARE)
+COCOS2D_GL_TEXTURE_FUNCTIONS(COCOS2D_GL_DECLARE)
 COCOS2D_GL_TOOL_FUNCTIONS(COCOS2D_GL_DECLARE)
 #undef COCOS2D_GL_DECLARE
 
@@ -135,7 +164,10 @@ using ProcResolver = ProcAddress (*)(const char* name);
 bool loadFunctions(ProcResolver resolve);
 // True once loadFunctions() has succeeded; until then the backend makes no GL call.
 bool isLoaded();
-// True when the last load also found every function of the tools' list.
+// True when loadFunctions() also found every texture function; until then textures and render
+// targets make no GL call and stay empty.
+bool texturesLoaded();
+// True when it also found every function of the tools' list.
 bool hasToolFunctions();
 
 } // namespace gl
