@@ -51,7 +51,11 @@ int main(int argc, char** argv)
             wallpaper.quit();
         }
     });
-    if (wallpaper.run(backend) != 0 || drawn < warmUp + frames) {
+    // With the tray as the program has it: where a session bus is found, its descriptor is in
+    // every wait and nothing of it runs in a frame.
+    WallpaperLoop::Options options;
+    options.backend = backend;
+    if (wallpaper.run(options) != 0 || drawn < warmUp + frames) {
         std::printf("error: the wallpaper did not draw %lu frames on %s (no display?)\n", warmUp + frames,
                     backend.c_str());
         return 1;
