@@ -4,7 +4,6 @@
 
 #include <GLFW/glfw3.h>
 
-#include "2d/Scene.h"
 #include "app/ShellWait.h"
 #include "base/Director.h"
 #include "base/Scheduler.h"
@@ -13,20 +12,18 @@
 #include "desktop/MonitorViews.h"
 #include "desktop/ShellWatcher.h"
 #include "platform/GLViewImpl.h"
-#include "wallpaper/SurfaceSet.h"
 #include "wallpaper/Stage.h"
 #include "wallpaper/WallpaperCatalogue.h"
+#include "wallpaper/WallpaperSession.h"
 
 using namespace cocos2d;
-
-static const int32_t kStartWallpaper = 4;  // monochrome bubbles
 
 // Keeps the view behind the icons across shell restarts and display changes; never freed, like
 // desktopEmbedder.
 static ShellWatcher* shellWatcher = nullptr;
 
 // Where the wallpaper is drawn, and who says whether anyone can see it. Kept to the end.
-static SurfaceSet* surfaces = nullptr;
+static WallpaperSession* session = nullptr;
 static MonitorViews* monitorViews = nullptr;
 static CoverageWatcher* coverageWatcher = nullptr;
 
@@ -38,13 +35,13 @@ AppDelegate::~AppDelegate()
     coverageWatcher = nullptr;
     delete monitorViews;
     monitorViews = nullptr;
-    delete surfaces;
-    surfaces = nullptr;
+    delete session;
+    session = nullptr;
 }
 
 void AppDelegate::setContextAttributes()
 {
-    GLContextAttrs attrs = {8, 8, 8, 8, 24, 8, 0};
+    GLContextAttrs attrs = GLView::kDefaultContextAttrs;
     GLView::setGLContextAttrs(attrs);
 }
 
@@ -61,15 +58,14 @@ bool AppDelegate::launch()
     // to the Director, statistics off, 1/60 s.
     Stage::setUp(staged);
     auto* view = static_cast<GLViewImpl*>(staged);
-    surfaces = new SurfaceSet();
-    surfaces->add(view);
-    surfaces->attach();
+    session = new WallpaperSession();
+    session->attach();
 
     desktopEmbedder = new DesktopEmbedder(view->getWin32Window());
     desktopEmbedder->addTrayIcon();
-    monitorViews = new MonitorViews(*surfaces, *desktopEmbedder, view);
+    monitorViews = new MonitorViews(*session, *desktopEmbedder, view);
 
-    selectWallpaper(kStartWallpaper);
+    selectWallpaper(WallpaperSession::kStartWallpaper);
 
     // Maximized once, a second after the first frame: by then the view sits in the desktop host,
     // so it fills the desktop behind the icons. With several monitors each gets a view of its own
@@ -97,8 +93,7 @@ bool AppDelegate::launch()
     // While the view is lost or waits hidden for a shell nobody sees it: its surface is paused.
     // Once it is shown again the other monitors' views join it, between polls as ever.
     shellWatcher->setViewWaitListener([this](bool waiting) {
-        if (surfaces->size() > 0)
-            surfaces->at(0).awaitingHost = waiting;
+        session->setPaused(monitorViews->firstMonitor(), PauseReason::AwaitingHost, waiting);
         if (!waiting)
             scheduleMonitorLayout();
     });
@@ -135,30 +130,21 @@ void AppDelegate::rebuildView()
 {
     Director* director = Director::getInstance();
     auto* lost = static_cast<GLViewImpl*>(director->getOpenGLView());
-    bool shared = false;
-    GLViewImpl* view = GLViewImpl::createReplacement("Wallpaper", false, lost, &shared);
+    // Where the new context cannot share the lost one's objects, the engine lets the old
+    // wallpaper's GL names go without a GL call: the same numbers may mean the new one's objects.
+    GLViewImpl* view = GLViewImpl::createReplacement("Wallpaper", false, lost, nullptr);
     if (!view) {
         // Never on without a view window: end as the exit command does.
         PostQuitMessage(0);
         return;
     }
-    if (!shared) {
-        // The running wallpaper's GL names belong to the lost context, and the same numbers mean
-        // the new wallpaper's objects in the new one: its scene is kept, never freed, rather than
-        // let it delete them.
-        if (Scene* running = director->getRunningScene())
-            running->retain();
-    }
     // The first maximize may still be waiting, holding the lost view.
     director->getScheduler()->unschedule("Maximize", this);
 
-    Stage::setUp(view);
-    selectWallpaper(selectedWallpaperIndex() >= 0 ? selectedWallpaperIndex() : kStartWallpaper);
-
     // The other monitors' views went with the shell's host: they are made again in the new one,
-    // once the new view is in it (the watcher's wait listener schedules that).
-    surfaces->clear();
-    surfaces->add(view);
+    // once the new view is in it (the watcher's wait listener schedules that). The new view shows
+    // what was shown, afresh.
+    Stage::setUp(view);
     monitorViews->restart(view);
     shellWatcher->viewRebuilt(view->getWin32Window());
     if (coverageWatcher)
@@ -167,14 +153,14 @@ void AppDelegate::rebuildView()
 
 void AppDelegate::enterBackground()
 {
-    if (surfaces && surfaces->size() > 0)
-        surfaces->at(0).minimised = true;
+    if (monitorViews)
+        session->setPaused(monitorViews->firstMonitor(), PauseReason::Minimised, true);
     Director::getInstance()->stopAnimation();
 }
 
 void AppDelegate::enterForeground()
 {
-    if (surfaces && surfaces->size() > 0)
-        surfaces->at(0).minimised = false;
+    if (monitorViews)
+        session->setPaused(monitorViews->firstMonitor(), PauseReason::Minimised, false);
     Director::getInstance()->startAnimation();
 }

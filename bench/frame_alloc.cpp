@@ -3,8 +3,9 @@
 //
 //   frame_alloc [--frames N] [--wallpaper INDEX] [--monitors 2] [--all-stacks]
 //
-// With --monitors 2 the frames go through the program's surfaces into the view and a second
-// 1280x1024 view sharing its context, as on a desktop of two monitors; the drag is on the first.
+// The frames go through the program's session of monitors; with --monitors 2 into the view and a
+// second 1280x1024 view sharing its context, as on a desktop of two monitors, each with a node of
+// its own; the drag is on the first.
 //
 // The pointer is driven through the X server with XTest from a helper process, so the moves take
 // the whole path:
@@ -36,9 +37,10 @@ extern "C" Display* glfwGetX11Display(void);
 #include "platform/FramePacing.h"
 #include "platform/GLViewImpl.h"
 #include "wallpaper/ShaderNode.h"
-#include "wallpaper/SurfaceSet.h"
+#include "renderer/Renderer.h"
 #include "wallpaper/Stage.h"
 #include "wallpaper/WallpaperCatalogue.h"
+#include "wallpaper/WallpaperSession.h"
 
 using namespace cocos2d;
 
@@ -147,9 +149,11 @@ class AllocApp : public Application {
 public:
     AllocApp(int frames, int wallpaper, int monitors) : _frames(frames), _wallpaper(wallpaper), _monitors(monitors) {}
 
+    ~AllocApp() override { _session.detach(); }
+
     void setContextAttributes() override
     {
-        GLContextAttrs attrs = {8, 8, 8, 8, 24, 8, 0};
+        GLContextAttrs attrs = GLView::kDefaultContextAttrs;
         GLView::setGLContextAttrs(attrs);
     }
 
@@ -160,18 +164,23 @@ public:
         if (!_view)
             return false;
         Stage::setUp(_view);
+        _session.addMonitor(_view, "first");
         if (_monitors > 1) {
-            _surfaces.add(_view);
             if (GLViewImpl* second = GLViewImpl::createSharing("Wallpaper", Rect{0.0f, 0.0f, 1280.0f, 1024.0f}, _view))
-                _surfaces.add(second);
-            _surfaces.attach();
+                _session.addMonitor(second, "second");
         }
+        _session.attach();
         if (_wallpaper >= 0) {
             selectWallpaper(_wallpaper);
         } else {
-            Scene* scene = Scene::create();
-            scene->addChild(ShaderNode::fromShaderFiles("", "Bench/Uniforms.fsh"));
-            director->runWithScene(scene);
+            for (std::size_t i = 0; i < _session.monitorCount(); ++i) {
+                Scene* scene = Scene::create();
+                scene->addChild(ShaderNode::fromShaderFiles("", "Bench/Uniforms.fsh"));
+                if (i == 0)
+                    director->runWithScene(scene);
+                else
+                    _session.showScene(_session.monitorAt(i), scene);
+            }
         }
         director->setAfterDrawCallback([this] { step(); });
         return true;
@@ -189,9 +198,9 @@ private:
     // at the end of the frame _frames later, so exactly _frames whole run-loop iterations count.
     void step()
     {
-        // Once a frame, after its last surface.
-        const int drawing = Director::getInstance()->getDrawingSurface();
-        if (drawing >= 0 && drawing + 1 < static_cast<int>(_surfaces.size()))
+        // Once a frame, after its last monitor.
+        const uint32_t drawing = Director::getInstance()->getRenderer()->frame().surfaceId;
+        if (drawing != _session.monitorAt(_session.monitorCount() - 1))
             return;
         const int f = _frame++;
         if (f < kWarmupFrames) {
@@ -215,7 +224,7 @@ private:
     int _wallpaper;
     int _monitors;
     int _frame = 0;
-    SurfaceSet _surfaces;
+    WallpaperSession _session;
 };
 
 // The same frames without the engine: the allocations that GLFW, Xlib and Mesa make on their own.

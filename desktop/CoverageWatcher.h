@@ -16,7 +16,7 @@
 #include <functional>
 #include <vector>
 
-#include "desktop/CoverageRule.h"
+#include "wallpaper/CoverageRule.h"
 
 class CoverageWatcher {
 public:

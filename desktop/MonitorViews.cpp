@@ -5,7 +5,6 @@
 #include "desktop/CoverageWatcher.h"
 #include "desktop/DesktopEmbedder.h"
 #include "platform/GLViewImpl.h"
-#include "wallpaper/SurfaceSet.h"
 
 using cocos2d::GLViewImpl;
 
@@ -23,15 +22,25 @@ bool sameRect(const coverage::ScreenRect& a, const coverage::ScreenRect& b)
 
 } // namespace
 
-MonitorViews::MonitorViews(SurfaceSet& surfaces, DesktopEmbedder& embedder, GLViewImpl* firstView)
-    : _surfaces(surfaces), _embedder(embedder), _firstView(firstView)
+MonitorViews::MonitorViews(WallpaperSession& session, DesktopEmbedder& embedder, GLViewImpl* firstView)
+    : _session(session), _embedder(embedder)
 {
+    addView(firstView);
+}
+
+void MonitorViews::addView(GLViewImpl* view)
+{
+    _views.push_back(View{view, _session.addMonitor(view, "monitor"), coverage::ScreenRect{}});
 }
 
 void MonitorViews::restart(GLViewImpl* firstView)
 {
-    _firstView = firstView;
-    _monitors.clear();
+    // Last first: the first view's context is the one the others share.
+    while (!_views.empty()) {
+        _session.removeMonitor(_views.back().id);
+        _views.pop_back();
+    }
+    addView(firstView);
 }
 
 void MonitorViews::place(HWND window, HWND host, const coverage::ScreenRect& monitor)
@@ -50,33 +59,36 @@ bool MonitorViews::layOut()
         return false;
     _perMonitor = true;
 
-    HWND first = windowOf(_firstView);
+    GLViewImpl* firstView = _views.front().view;
+    HWND first = windowOf(firstView);
     HWND host = _embedder.hostHoldsView() ? _embedder.hostWindow : nullptr;
     // A maximized window ignores a new position until it is restored. The newer tree's view is
     // never maximized, only sized to its host, and from now on it stands on its monitor instead.
     if (IsZoomed(first))
-        glfwRestoreWindow(_firstView->getWindow());
+        glfwRestoreWindow(firstView->getWindow());
     _embedder.viewFillsHost = false;
 
     // Views beyond the monitors go, last first; missing ones are made in the first's image.
-    while (_surfaces.size() > monitors.size())
-        _surfaces.remove(_surfaces.size() - 1);
-    while (_surfaces.size() < monitors.size()) {
-        const coverage::ScreenRect& m = monitors[_surfaces.size()];
+    while (_views.size() > monitors.size()) {
+        _session.removeMonitor(_views.back().id);
+        _views.pop_back();
+    }
+    while (_views.size() < monitors.size()) {
+        const coverage::ScreenRect& m = monitors[_views.size()];
         GLViewImpl* view = GLViewImpl::createSharing(
-            "Wallpaper", cocos2d::Rect{0.0f, 0.0f, float(m.right - m.left), float(m.bottom - m.top)}, _firstView);
+            "Wallpaper", cocos2d::Rect{0.0f, 0.0f, float(m.right - m.left), float(m.bottom - m.top)}, firstView);
         if (!view)
             break;
-        _surfaces.add(view);
+        addView(view);
     }
-    _monitors.assign(monitors.begin(), monitors.begin() + static_cast<std::ptrdiff_t>(_surfaces.size()));
     // Every view takes the first one's place, the first included: a view of its own stays where
     // it is, and one made now (or after a remake of the shell's windows) joins it there.
-    for (std::size_t i = 0; i < _surfaces.size(); ++i) {
-        HWND window = windowOf(_surfaces.at(i).view);
+    for (std::size_t i = 0; i < _views.size(); ++i) {
+        _views[i].monitor = monitors[i];
+        HWND window = windowOf(_views[i].view);
         if (host)
             _embedder.placeInHost(window);
-        place(window, host, _monitors[i]);
+        place(window, host, _views[i].monitor);
     }
     _embedder.keepBelowIconView();
     return true;
@@ -84,11 +96,11 @@ bool MonitorViews::layOut()
 
 void MonitorViews::applyCoverage(const std::vector<coverage::ScreenRect>& monitors, const std::vector<bool>& hidden)
 {
-    if (_surfaces.size() == 0)
+    if (_views.empty())
         return;
     if (!_perMonitor) {
         RECT r{};
-        GetWindowRect(windowOf(_surfaces.at(0).view), &r);
+        GetWindowRect(windowOf(_views.front().view), &r);
         const coverage::ScreenRect view{r.left, r.top, r.right, r.bottom};
         bool onAny = false, seen = false;
         for (std::size_t i = 0; i < monitors.size(); ++i) {
@@ -97,15 +109,15 @@ void MonitorViews::applyCoverage(const std::vector<coverage::ScreenRect>& monito
             onAny = true;
             seen = seen || !hidden[i];
         }
-        _surfaces.at(0).hidden = onAny && !seen;
+        _session.setPaused(_views.front().id, PauseReason::Covered, onAny && !seen);
         return;
     }
-    for (std::size_t i = 0; i < _surfaces.size() && i < _monitors.size(); ++i) {
+    for (const View& view : _views) {
         bool isHidden = false;
         for (std::size_t j = 0; j < monitors.size(); ++j) {
-            if (sameRect(monitors[j], _monitors[i]))
+            if (sameRect(monitors[j], view.monitor))
                 isHidden = hidden[j];
         }
-        _surfaces.at(i).hidden = isHidden;
+        _session.setPaused(view.id, PauseReason::Covered, isHidden);
     }
 }

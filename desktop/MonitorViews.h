@@ -16,37 +16,48 @@
 
 #include <vector>
 
-#include "desktop/CoverageRule.h"
+#include "wallpaper/CoverageRule.h"
+#include "wallpaper/WallpaperSession.h"
 
 class DesktopEmbedder;
-class SurfaceSet;
 namespace cocos2d {
 class GLViewImpl;
 }
 
 class MonitorViews {
 public:
-    MonitorViews(SurfaceSet& surfaces, DesktopEmbedder& embedder, cocos2d::GLViewImpl* firstView);
+    // firstView becomes the session's first monitor.
+    MonitorViews(WallpaperSession& session, DesktopEmbedder& embedder, cocos2d::GLViewImpl* firstView);
 
     // Places a view on every monitor. Returns false and changes nothing while there is a single
     // monitor and nothing was laid out before: the first view is then maximized as ever.
     bool layOut();
     bool isPerMonitor() const { return _perMonitor; }
-    // After the first view was made again (the shell restarted) and the surfaces hold it alone:
-    // the last layout is forgotten, and the next layOut makes the other monitors' views again
-    // beside it, once the first is back in a host (or shown top-level).
+    // After the first view was made again (the shell restarted): the session holds it alone, the
+    // last layout is forgotten, and the next layOut makes the other monitors' views again beside
+    // it, once the first is back in a host (or shown top-level).
     void restart(cocos2d::GLViewImpl* firstView);
 
-    // Surface i shows monitor i of the last layout; with a single view, it is hidden when every
+    // The session's monitor of the first view.
+    MonitorId firstMonitor() const { return _views.empty() ? 0 : _views.front().id; }
+
+    // Each view is covered when its monitor of the last layout is; with a single view, when every
     // monitor it lies on is.
     void applyCoverage(const std::vector<coverage::ScreenRect>& monitors, const std::vector<bool>& hidden);
 
 private:
-    void place(HWND window, HWND host, const coverage::ScreenRect& monitor);
+    // One view on one monitor: the first is the program's own view.
+    struct View {
+        cocos2d::GLViewImpl* view;  // held by the session
+        MonitorId id;
+        coverage::ScreenRect monitor;  // where the last layout put it
+    };
 
-    SurfaceSet& _surfaces;
+    void place(HWND window, HWND host, const coverage::ScreenRect& monitor);
+    void addView(cocos2d::GLViewImpl* view);
+
+    WallpaperSession& _session;
     DesktopEmbedder& _embedder;
-    cocos2d::GLViewImpl* _firstView;
-    std::vector<coverage::ScreenRect> _monitors;  // of surface i, in the last layout
+    std::vector<View> _views;
     bool _perMonitor = false;
 };

@@ -387,4 +387,47 @@ TEST_F(BackendTest, ReleasingReturnsLiveCountsToTheirStart)
     EXPECT_EQ(Buffer::liveBufferCount(), buffers);
 }
 
+TEST_F(BackendTest, OneProgramPerSourceWhileHeldAndNoneHandedOnFromALostContext)
+{
+    using IsProgram = GLboolean (*)(GLuint);
+    const auto isProgram = reinterpret_cast<IsProgram>(glfwGetProcAddress("glIsProgram"));
+    Device* device = Device::getInstance();
+    const int programs = ProgramGL::liveProgramCount();
+    const std::string text = fragmentWith("uniform float iTime;", "vec4(iTime)");
+    const std::string unlinked = "vec4 shade();\nvoid main() { gl_FragColor = shade(); }\n";
+
+    Built first = build(positionVert, text);
+    Built second = build(positionVert, text);
+    EXPECT_EQ(second.program.get(), first.program.get()) << "every monitor showing it shares one";
+    EXPECT_EQ(ProgramGL::liveProgramCount(), programs + 1);
+    Built edited = build(positionVert, text + "\n");
+    EXPECT_NE(edited.program.get(), first.program.get()) << "an edited file is built anew";
+
+    Built broken = build(positionVert, unlinked);
+    Built brokenAgain = build(positionVert, unlinked);
+    EXPECT_NE(brokenAgain.program.get(), broken.program.get()) << "what failed is built again";
+    EXPECT_EQ(broken.output, linkFailureLine);
+    EXPECT_EQ(brokenAgain.output, linkFailureLine) << "and says its line again";
+
+    // The last holder lets go: the device forgets it, and the text is built again next time.
+    const std::size_t shared = device->sharedProgramCount();
+    edited.program.reset();
+    EXPECT_EQ(device->sharedProgramCount(), shared - 1);
+
+    // A context that shares nothing with the old one gets programs of its own, and the old ones
+    // go without a GL call: their names are the lost context's.
+    device->contextLost();
+    Built afterLoss = build(positionVert, text);
+    EXPECT_NE(afterLoss.program.get(), first.program.get());
+    const GLuint lostName = first.program->getHandle();
+    ASSERT_NE(lostName, 0u);
+    second.program.reset();
+    first.program.reset();
+    EXPECT_EQ(isProgram(lostName), GL_TRUE) << "not deleted in the context that replaced its own";
+    afterLoss.program.reset();
+    broken.program.reset();
+    brokenAgain.program.reset();
+    EXPECT_EQ(ProgramGL::liveProgramCount(), programs);
+}
+
 } // namespace

@@ -3,8 +3,11 @@
 
 #include "2d/Scene.h"
 #include "WallpaperView.h"
+#include "renderer/Renderer.h"
+#include "renderer/backend/ProgramGL.h"
 #include "wallpaper/ShaderNode.h"
-#include "wallpaper/SurfaceSet.h"
+#include "wallpaper/WallpaperCatalogue.h"
+#include "wallpaper/WallpaperSession.h"
 
 using namespace cocos2d;
 
@@ -16,7 +19,8 @@ const char* const kProbe =
     "void main() { gl_FragColor = vec4(gl_FragCoord.xy / iResolution, iMouse.y / 640.0, 1.0); }\n";
 
 // A fake desktop of two monitors: the program's own 960 x 640 view and a second 640 x 512 window
-// sharing its context, as the desktop backends give one view per monitor.
+// sharing its context, as the desktop backends give one view per monitor; both show the probe as
+// the start wallpaper, each with a node of its own.
 class MonitorSurfaces : public WallpaperViewTest {
 protected:
     void SetUp() override
@@ -26,22 +30,18 @@ protected:
             return;
         second = GLViewImpl::createSharing("Wallpaper", Rect{0.0f, 0.0f, 640.0f, 512.0f}, view);
         ASSERT_NE(second, nullptr);
-        surfaces.add(view);
-        surfaces.add(second);
-        surfaces.attach();
+        secondId = stage->session().addMonitor(second, "second");
         director->setAfterDrawCallback([this] { capture(); });
 
-        auto* scene = Scene::create();
-        node = ShaderNode::fromShaderFiles("", writeShader("probe.fsh", kProbe));
-        scene->addChild(node);
-        director->replaceScene(scene);
+        writeShader("Solid_Bubbles.fsh", kProbe);
+        selectWallpaper(WallpaperSession::kStartWallpaper);
         drawFrame();
     }
 
     void TearDown() override
     {
-        surfaces.detach();
-        surfaces.clear();
+        if (stage)
+            stage->session().removeMonitor(secondId);
         WallpaperViewTest::TearDown();
     }
 
@@ -53,16 +53,16 @@ protected:
 
     void capture()
     {
-        const int index = director->getDrawingSurface();
-        ASSERT_GE(index, 0);
-        const Size frame = director->getDrawingView()->getFrameSize();
-        Picture& p = pictures[static_cast<std::size_t>(index)];
+        const SurfaceFrame& drawing = director->getRenderer()->frame();
+        const std::size_t index = drawing.surfaceId == secondId ? 1 : 0;
+        const Size frame = drawing.view->getFrameSize();
+        Picture& p = pictures[index];
         p.width = static_cast<int>(frame.width);
         p.height = static_cast<int>(frame.height);
         p.rgba.resize(static_cast<std::size_t>(p.width) * static_cast<std::size_t>(p.height) * 4);
         gl::Finish();
         gl::ReadPixels(0, 0, p.width, p.height, GL_RGBA, GL_UNSIGNED_BYTE, p.rgba.data());
-        drawn[static_cast<std::size_t>(index)] = true;
+        drawn[index] = true;
     }
 
     struct Picture {
@@ -83,9 +83,13 @@ protected:
             EXPECT_NEAR(got[c], want[c], 1.5 / 255.0) << "monitor " << monitor << " at " << x << "," << y << " channel " << c;
     }
 
+    void pause(std::size_t monitor, bool paused)
+    {
+        stage->session().setPaused(monitor ? secondId : stage->monitor(), PauseReason::Covered, paused);
+    }
+
     GLViewImpl* second = nullptr;
-    SurfaceSet surfaces;
-    ShaderNode* node = nullptr;
+    MonitorId secondId = 0;
     std::array<Picture, 2> pictures;
     std::array<bool, 2> drawn{};
 };
@@ -122,18 +126,18 @@ TEST_F(MonitorSurfaces, APressMovesOnlyItsOwnMonitorsMouse)
 
 TEST_F(MonitorSurfaces, AHiddenMonitorIsNotDrawn)
 {
-    surfaces.at(1).hidden = true;
+    pause(1, true);
     drawFrame();
     EXPECT_TRUE(drawn[0]);
     EXPECT_FALSE(drawn[1]);
 
-    surfaces.at(0).hidden = true;
+    pause(0, true);
     const unsigned int frames = director->getTotalFrames();
     drawFrame();
     EXPECT_FALSE(drawn[0] || drawn[1]);
     EXPECT_EQ(director->getTotalFrames(), frames);
 
-    surfaces.at(1).hidden = false;
+    pause(1, false);
     drawFrame();
     EXPECT_FALSE(drawn[0]);
     EXPECT_TRUE(drawn[1]);
@@ -148,16 +152,27 @@ TEST_F(MonitorSurfaces, ASwitchFreesTheOldWallpaperAndDrawsTheNewOneOnEveryMonit
     for (int i = 0; i < 10; ++i)
         drawFrame();
     const int before = ShaderNode::liveCount();
-    auto* scene = Scene::create();
-    const std::string red = writeShader("red.fsh", "void main() { gl_FragColor = vec4(1.0, 0.0, 0.0, 1.0); }\n");
-    scene->addChild(ShaderNode::fromShaderFiles("", red));
-    director->replaceScene(scene);
+    EXPECT_EQ(before, 2) << "a node on each monitor";
+    EXPECT_EQ(backend::ProgramGL::liveProgramCount(), 1) << "the monitors share the probe's program";
+    writeShader("Mandelbrot.fsh", "void main() { gl_FragColor = vec4(1.0, 0.0, 0.0, 1.0); }\n");
+    selectWallpaper(8);
     drawFrame();
     drawFrame();
-    EXPECT_EQ(ShaderNode::liveCount(), before);  // the old node went with its scene
+    EXPECT_EQ(ShaderNode::liveCount(), before);  // the old nodes went with their scenes
+    EXPECT_EQ(backend::ProgramGL::liveProgramCount(), 1) << "and the probe's program with the last of them";
     ASSERT_TRUE(drawn[0] && drawn[1]);
     expectPixel(0, 5, 5, {1.0, 0.0, 0.0});
     expectPixel(1, 5, 5, {1.0, 0.0, 0.0});
+}
+
+TEST_F(MonitorSurfaces, OneMonitorsChoiceLeavesTheOtherAlone)
+{
+    writeShader("Mandelbrot.fsh", "void main() { gl_FragColor = vec4(0.0, 0.0, 1.0, 1.0); }\n");
+    ASSERT_TRUE(stage->session().show(8, secondId));
+    drawFrame();
+    expectPixel(0, 10, 10, {10.5 / 960.0, 10.5 / 640.0, 160.0 / 640.0});
+    expectPixel(1, 10, 10, {0.0, 0.0, 1.0});
+    EXPECT_EQ(backend::ProgramGL::liveProgramCount(), 2);
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 
 #include "WallpaperView.h"
 #include "wallpaper/WallpaperCatalogue.h"
+#include "wallpaper/WallpaperSession.h"
 
 using namespace cocos2d;
 
@@ -26,16 +27,17 @@ TEST_F(WallpaperViewTest, TheRunningWallpaperIsBuiltAgainOnAReplacementView)
     EXPECT_EQ(glfwGetWindowAttrib(replacement->getWindow(), GLFW_VISIBLE), GLFW_FALSE) << "shown by the caller";
     EXPECT_EQ(glfwGetCurrentContext(), replacement->getWindow());
     replacement->retain();  // kept to the end of the process, as the fixture keeps its view
-    replacement->setDesignResolutionSize(480.0f, 320.0f, ResolutionPolicy::FIXED_HEIGHT);
-    director->setOpenGLView(replacement);
+    Stage::setUp(replacement);
 
-    // The old view goes (its window first), and GLFW must stay up for the new one.
+    // The old view goes (its window first), and GLFW must stay up for the new one. The
+    // replacement takes its place in the session and shows what was shown, afresh.
+    WallpaperSession& session = stage->session();
+    session.removeMonitor(stage->monitor());
     view->release();
     view = replacement;
     ASSERT_NE(glfwGetCurrentContext(), nullptr);
-
-    selectWallpaper(selectedWallpaperIndex());
-    EXPECT_EQ(selectedWallpaperIndex(), 5);
+    session.addMonitor(replacement, "stage");
+    EXPECT_EQ(session.status()[0].wallpaper, 5);
     // The switch frame: the old scene is deleted, in the shared context, and
     // the new node draws at clock 0, the same picture as the first one.
     frame();

@@ -57,6 +57,17 @@ TEST(ControlProtocol, WallpaperFromName)
         EXPECT_EQ(wallpaperFromName(c.name), c.wallpaper) << "'" << c.name << "'";
 }
 
+TEST(ControlProtocol, AnIndexOfACatalogueOfAnySizeIsReadWhole)
+{
+    // A catalogue of twelve: two-digit indices are whole numbers, not their first digit.
+    const struct { const char* digits; int32_t index; } cases[] = {
+        {"0", 0}, {"9", 9}, {"10", 10}, {"11", 11}, {"12", -1}, {"1x", -1}, {"+1", -1}, {"01", -1},
+        {"", -1}, {"99999999999999999999", -1}, {"2147483648", -1},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(wallpaperIndexFromDigits(c.digits, 12), c.index) << "'" << c.digits << "'";
+}
+
 TEST(ControlProtocol, ArgumentsBecomeOneRequestLine)
 {
     const struct { std::vector<std::string> arguments; const char* request; } cases[] = {

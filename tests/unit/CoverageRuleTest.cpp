@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "desktop/CoverageRule.h"
+#include "wallpaper/CoverageRule.h"
 
 using coverage::ScreenRect;
 using coverage::WindowInfo;

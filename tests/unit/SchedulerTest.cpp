@@ -111,9 +111,9 @@ TEST(Scheduler, CallbacksMayUnscheduleThemselvesAndScheduleOthersMidTick)
         [&](float) {
             ++first;
             scheduler.unschedule("first", &target);
-            scheduler.schedule([&](float) { ++second; }, &target, 0.0f, false, "second");
+            scheduler.schedule([&](float) { ++second; }, &target, 0.0f, cocos2d::CC_REPEAT_FOREVER, 0.0f, false, "second");
         },
-        &target, 0.0f, false, "first");
+        &target, 0.0f, cocos2d::CC_REPEAT_FOREVER, 0.0f, false, "first");
     for (int i = 0; i < 5; ++i)
         scheduler.update(0.1f);
     EXPECT_EQ(first, 1);

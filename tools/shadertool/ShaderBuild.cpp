@@ -10,7 +10,6 @@
 #include "renderer/backend/GL.h"
 #include "renderer/backend/ProgramGL.h"
 #include "renderer/backend/ProgramState.h"
-#include "shadertool/ToolGL.h"
 #include "wallpaper/ShaderNode.h"
 
 namespace shadertool {
@@ -76,7 +75,7 @@ StageLog compileForLog(GLenum stage, const std::string& source, GLuint& shader)
     if (logLength > 1) {
         std::string log(static_cast<std::size_t>(logLength), '\0');
         GLsizei written = 0;
-        toolgl::GetShaderInfoLog(shader, logLength, &written, &log[0]);
+        cocos2d::gl::GetShaderInfoLog(shader, logLength, &written, &log[0]);
         log.resize(static_cast<std::size_t>(written > 0 ? written : 0));
         result.log = log;
     }
@@ -95,7 +94,7 @@ std::string linkLog(GLuint vertex, GLuint fragment)
     if (logLength > 1) {
         log.assign(static_cast<std::size_t>(logLength), '\0');
         GLsizei written = 0;
-        toolgl::GetProgramInfoLog(program, logLength, &written, &log[0]);
+        cocos2d::gl::GetProgramInfoLog(program, logLength, &written, &log[0]);
         log.resize(static_cast<std::size_t>(written > 0 ? written : 0));
     }
     cocos2d::gl::DeleteProgram(program);

@@ -10,10 +10,12 @@ namespace gl {
 
 #define COCOS2D_GL_DEFINE(type, name, glName) type name = nullptr;
 COCOS2D_GL_FUNCTIONS(COCOS2D_GL_DEFINE)
+COCOS2D_GL_TOOL_FUNCTIONS(COCOS2D_GL_DEFINE)
 #undef COCOS2D_GL_DEFINE
 
 namespace {
 bool loaded = false;
+bool toolsLoaded = false;
 }
 
 bool loadFunctions(ProcResolver resolve)
@@ -25,18 +27,34 @@ bool loadFunctions(ProcResolver resolve)
     COCOS2D_GL_FUNCTIONS(COCOS2D_GL_LOAD)
 #undef COCOS2D_GL_LOAD
 
-    if (!complete) {
+    bool tools = complete;
+#define COCOS2D_GL_LOAD_TOOL(type, name, glName)                   \
+    name = tools ? reinterpret_cast<type>(resolve(glName)) : nullptr; \
+    tools = tools && name != nullptr;
+    COCOS2D_GL_TOOL_FUNCTIONS(COCOS2D_GL_LOAD_TOOL)
+#undef COCOS2D_GL_LOAD_TOOL
+
 #define COCOS2D_GL_RESET(type, name, glName) name = nullptr;
+    if (!complete) {
         COCOS2D_GL_FUNCTIONS(COCOS2D_GL_RESET)
-#undef COCOS2D_GL_RESET
     }
+    if (!tools) {
+        COCOS2D_GL_TOOL_FUNCTIONS(COCOS2D_GL_RESET)
+    }
+#undef COCOS2D_GL_RESET
     loaded = complete;
+    toolsLoaded = tools;
     return loaded;
 }
 
 bool isLoaded()
 {
     return loaded;
+}
+
+bool hasToolFunctions()
+{
+    return toolsLoaded;
 }
 
 } // namespace gl

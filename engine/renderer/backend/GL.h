@@ -101,8 +101,26 @@ using ReadPixelsProc = void(COCOS2D_GLAPIENTRY*)(GLint x, GLint y, GLsizei width
     X(PFNGLDISABLEVERTEXATTRIBARRAYPROC, DisableVertexAttribArray, "glDisableVertexAttribArray") \
     X(PFNGLVERTEXATTRIBPOINTERPROC, VertexAttribPointer, "glVertexAttribPointer")
 
+// What the tools call beyond the engine's own needs: the info logs that the engine deliberately
+// never reads, and the framebuffer objects that offscreen frames are drawn into. Loaded with the
+// list above by the same loader, but not required by it: the wallpaper runs on a driver that
+// lacks them (framebuffer objects are core only from GL 3.0).
+#define COCOS2D_GL_TOOL_FUNCTIONS(X)                                                     \
+    X(PFNGLGETSHADERINFOLOGPROC, GetShaderInfoLog, "glGetShaderInfoLog")                 \
+    X(PFNGLGETPROGRAMINFOLOGPROC, GetProgramInfoLog, "glGetProgramInfoLog")              \
+    X(PFNGLGENFRAMEBUFFERSPROC, GenFramebuffers, "glGenFramebuffers")                    \
+    X(PFNGLDELETEFRAMEBUFFERSPROC, DeleteFramebuffers, "glDeleteFramebuffers")           \
+    X(PFNGLBINDFRAMEBUFFERPROC, BindFramebuffer, "glBindFramebuffer")                    \
+    X(PFNGLGENRENDERBUFFERSPROC, GenRenderbuffers, "glGenRenderbuffers")                 \
+    X(PFNGLDELETERENDERBUFFERSPROC, DeleteRenderbuffers, "glDeleteRenderbuffers")        \
+    X(PFNGLBINDRENDERBUFFERPROC, BindRenderbuffer, "glBindRenderbuffer")                 \
+    X(PFNGLRENDERBUFFERSTORAGEPROC, RenderbufferStorage, "glRenderbufferStorage")        \
+    X(PFNGLFRAMEBUFFERRENDERBUFFERPROC, FramebufferRenderbuffer, "glFramebufferRenderbuffer") \
+    X(PFNGLCHECKFRAMEBUFFERSTATUSPROC, CheckFramebufferStatus, "glCheckFramebufferStatus")
+
 #define COCOS2D_GL_DECLARE(type, name, glName) extern type name;
 COCOS2D_GL_FUNCTIONS(COCOS2D_GL_DECLARE)
+COCOS2D_GL_TOOL_FUNCTIONS(COCOS2D_GL_DECLARE)
 #undef COCOS2D_GL_DECLARE
 
 // What a resolver returns for a GL name: the function, to be cast to its own type, or null. The
@@ -117,6 +135,8 @@ using ProcResolver = ProcAddress (*)(const char* name);
 bool loadFunctions(ProcResolver resolve);
 // True once loadFunctions() has succeeded; until then the backend makes no GL call.
 bool isLoaded();
+// True when the last load also found every function of the tools' list.
+bool hasToolFunctions();
 
 } // namespace gl
 } // namespace cocos2d

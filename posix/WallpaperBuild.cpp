@@ -1,6 +1,5 @@
 #include "WallpaperBuild.h"
 
-#include <EGL/egl.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -85,22 +84,6 @@ const cocos2d::backend::ProgramGL* programOf(cocos2d::Scene* scene)
 }
 
 // The info logs, which the engine never reads, come from the same texts compiled once more.
-struct LogFunctions {
-    PFNGLGETSHADERINFOLOGPROC shaderLog = nullptr;
-    PFNGLGETPROGRAMINFOLOGPROC programLog = nullptr;
-};
-
-const LogFunctions& logFunctions()
-{
-    static const LogFunctions functions = [] {
-        LogFunctions f;
-        f.shaderLog = reinterpret_cast<PFNGLGETSHADERINFOLOGPROC>(eglGetProcAddress("glGetShaderInfoLog"));
-        f.programLog = reinterpret_cast<PFNGLGETPROGRAMINFOLOGPROC>(eglGetProcAddress("glGetProgramInfoLog"));
-        return f;
-    }();
-    return functions;
-}
-
 template <typename Get>
 std::string readLog(GLuint object, GLint length, Get get)
 {
@@ -125,7 +108,7 @@ GLuint compileForLog(GLenum stage, const std::string& source, bool& compiled, st
     gl::GetShaderiv(shader, GL_COMPILE_STATUS, &status);
     gl::GetShaderiv(shader, GL_INFO_LOG_LENGTH, &length);
     compiled = status == GL_TRUE;
-    log = readLog(shader, length, logFunctions().shaderLog);
+    log = readLog(shader, length, cocos2d::gl::GetShaderInfoLog);
     return shader;
 }
 
@@ -145,7 +128,7 @@ BuildLogs readBuildLogs(const cocos2d::backend::Program& program)
         gl::LinkProgram(linked);
         GLint length = 0;
         gl::GetProgramiv(linked, GL_INFO_LOG_LENGTH, &length);
-        logs.link = readLog(linked, length, logFunctions().programLog);
+        logs.link = readLog(linked, length, cocos2d::gl::GetProgramInfoLog);
         gl::DeleteProgram(linked);
     }
     gl::DeleteShader(vertex);

@@ -23,8 +23,3 @@ void LayerSurfaceView::swapBuffers()
 {
     _desktop.endFrame(_output);
 }
-
-void LayerSurfaceView::followOutput()
-{
-    handleFrameResize(static_cast<float>(_output.pixelWidth()), static_cast<float>(_output.pixelHeight()));
-}

@@ -11,13 +11,16 @@
 //    region (clicks reach the desktop below) and an opaque region;
 //  - HiDPI outputs through wl_output.scale and wl_surface.set_buffer_scale;
 //  - frame pacing by wl_surface.frame: an output is due only after its callback is done.
+//
+// It reports each output to the session as a monitor (WallpaperSession.h), which does the rest.
 
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "EglContext.h"
 #include "WaylandOutput.h"
+#include "platform/linux/EglContext.h"
+#include "wallpaper/DesktopBackend.h"
 
 struct wl_compositor;
 struct wl_display;
@@ -25,36 +28,31 @@ struct wl_registry;
 struct zwlr_layer_shell_v1;
 struct zxdg_output_manager_v1;
 
-// What the program hears about outputs. Called from inside dispatch().
-class OutputListener {
-public:
-    virtual ~OutputListener() = default;
-    // The output's surface exists and has its first size; the context is current on it.
-    virtual void outputReady(WaylandOutput& output) = 0;
-    // The surface's size or scale changed.
-    virtual void outputResized(WaylandOutput& output) = 0;
-    // The output or its surface is going away; output.user must be let go.
-    virtual void outputGone(WaylandOutput& output) = 0;
-};
+// The backend table's row: a Wayland desktop, not yet connected.
+std::unique_ptr<DesktopBackend> createWaylandBackend();
 
-class WaylandDesktop {
+// Each output is a monitor of the session, named as the compositor names it ("HEADLESS-1"): its
+// view reported when its surface has its first size, resized with it, paused for NoFrameDue from
+// each frame asked for until the compositor's callback, and gone with the output or the surface.
+class WaylandDesktop final : public DesktopBackend {
 public:
-    explicit WaylandDesktop(OutputListener& listener) : _listener(listener) {}
+    WaylandDesktop() = default;
     WaylandDesktop(const WaylandDesktop&) = delete;
     WaylandDesktop& operator=(const WaylandDesktop&) = delete;
-    ~WaylandDesktop();
+    ~WaylandDesktop() override;
 
-    // Connects to the compositor and creates a surface for every output. False with a one-line
-    // reason when there is no display, no layer-shell or no desktop OpenGL.
-    bool connect(std::string& error);
+    // Connects to the compositor and creates a surface for every output. Unsuitable with a
+    // one-line reason when there is no compositor or it has no layer-shell; Failed when it has no
+    // desktop OpenGL.
+    Connect connect(WallpaperSession& session, std::string& error) override;
 
     // The display's file descriptor, to wait on with poll().
-    int fd() const;
-    // Sends queued requests; false when the connection is lost.
-    bool flush();
+    int fd() const override;
+    // Handles what was already read and sends queued requests; false when the connection is lost.
+    bool prepareWait() override;
     // Reads what the compositor sent (when poll said the fd is readable) and runs the
     // handlers; false when the connection is lost.
-    bool dispatch(bool readable);
+    bool dispatch(bool readable) override;
 
     const std::vector<std::unique_ptr<WaylandOutput>>& outputs() const { return _outputs; }
 
@@ -78,13 +76,13 @@ private:
     void destroyOutput(WaylandOutput& output);
     void applySize(WaylandOutput& output);
 
-    OutputListener& _listener;
+    WallpaperSession* _session = nullptr;
     wl_display* _display = nullptr;
     wl_registry* _registry = nullptr;
     wl_compositor* _compositor = nullptr;
     zwlr_layer_shell_v1* _layerShell = nullptr;
     zxdg_output_manager_v1* _xdgOutputManager = nullptr;
-    std::unique_ptr<EglContext> _egl;
+    std::unique_ptr<cocos2d::EglContext> _egl;
     std::vector<std::unique_ptr<WaylandOutput>> _outputs;
     bool _connected = false;  // set after the first round trip: outputs are then made at once
 };

@@ -1,7 +1,12 @@
 #include "WaylandDesktop.h"
 
+#include "LayerSurfaceView.h"
+#include "wallpaper/WallpaperSession.h"
+
 #include <wayland-client.h>
 #include <wayland-egl.h>
+
+#include <EGL/eglext.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -113,27 +118,34 @@ WaylandDesktop::~WaylandDesktop()
         wl_display_disconnect(_display);
 }
 
-bool WaylandDesktop::connect(std::string& error)
+std::unique_ptr<DesktopBackend> createWaylandBackend()
 {
+    return std::make_unique<WaylandDesktop>();
+}
+
+DesktopBackend::Connect WaylandDesktop::connect(WallpaperSession& session, std::string& error)
+{
+    _session = &session;
     _display = wl_display_connect(nullptr);
     if (!_display) {
         error = "cannot connect to a Wayland compositor (is WAYLAND_DISPLAY set?)";
-        return false;
+        return Connect::Unsuitable;
     }
     _registry = wl_display_get_registry(_display);
     wl_registry_add_listener(_registry, &registryListener, this);
     if (wl_display_roundtrip(_display) < 0) {
         error = "lost the connection to the Wayland compositor";
-        return false;
+        return Connect::Failed;
     }
     if (!_compositor || !_layerShell) {
         error = "this Wayland compositor has no layer-shell (wlr-layer-shell-unstable-v1), which a wallpaper needs";
-        return false;
+        return Connect::Unsuitable;
     }
-    _egl = std::make_unique<EglContext>();
-    if (!_egl->init(_display)) {
+    _egl = std::make_unique<cocos2d::EglContext>();
+    std::string eglError;
+    if (!_egl->init(EGL_PLATFORM_WAYLAND_KHR, _display, eglError)) {
         error = "no desktop OpenGL through EGL on this Wayland display";
-        return false;
+        return Connect::Failed;
     }
     for (auto& output : _outputs) {
         if (_xdgOutputManager && wl_output_get_version(output->output) < kOutputNameVersion) {
@@ -144,12 +156,12 @@ bool WaylandDesktop::connect(std::string& error)
     // Names and scales arrive with the outputs' first events; then the surfaces.
     if (wl_display_roundtrip(_display) < 0) {
         error = "lost the connection to the Wayland compositor";
-        return false;
+        return Connect::Failed;
     }
     _connected = true;
     for (auto& output : _outputs)
         createSurface(*output);
-    return true;
+    return Connect::Connected;
 }
 
 int WaylandDesktop::fd() const
@@ -157,7 +169,7 @@ int WaylandDesktop::fd() const
     return wl_display_get_fd(_display);
 }
 
-bool WaylandDesktop::flush()
+bool WaylandDesktop::prepareWait()
 {
     // Everything that was already read is handled first, so that poll() cannot sleep on events
     // sitting in the queue.
@@ -275,11 +287,13 @@ void WaylandDesktop::onConfigure(WaylandOutput& output, uint32_t serial, uint32_
         output.appliedScale = output.scale;
         wl_surface_set_buffer_scale(output.surface, output.scale);
         output.eglWindow = wl_egl_window_create(output.surface, output.pixelWidth(), output.pixelHeight());
-        output.eglSurface = output.eglWindow ? _egl->createSurface(output.eglWindow) : EGL_NO_SURFACE;
+        output.eglSurface = output.eglWindow ? _egl->createWindowSurface(output.eglWindow) : EGL_NO_SURFACE;
         if (output.eglSurface == EGL_NO_SURFACE)
             return;  // nothing can be drawn here; the other outputs go on
-        output.frameDue = true;  // the first buffer is ours to send
-        _listener.outputReady(output);
+        // The session makes the output's wallpaper at once: the context is current on its surface.
+        _egl->makeCurrent(output.eglSurface);
+        if (LayerSurfaceView* view = LayerSurfaceView::create(*this, output))
+            output.monitor = _session->addMonitor(view, output.name);
     } else if (sized) {
         applySize(output);
     }
@@ -297,7 +311,8 @@ void WaylandDesktop::applySize(WaylandOutput& output)
     wl_surface_set_buffer_scale(output.surface, output.scale);
     wl_egl_window_resize(output.eglWindow, output.pixelWidth(), output.pixelHeight(), 0, 0);
     if (output.eglSurface != EGL_NO_SURFACE)
-        _listener.outputResized(output);
+        _session->resizeMonitor(output.monitor, static_cast<float>(output.pixelWidth()),
+                                static_cast<float>(output.pixelHeight()));
 }
 
 void WaylandDesktop::onClosed(WaylandOutput& output)
@@ -309,7 +324,7 @@ void WaylandDesktop::onFrameDone(WaylandOutput& output)
 {
     wl_callback_destroy(output.frameCallback);
     output.frameCallback = nullptr;
-    output.frameDue = true;
+    _session->setPaused(output.monitor, PauseReason::NoFrameDue, false);
 }
 
 bool WaylandDesktop::beginFrame(WaylandOutput& output)
@@ -319,17 +334,13 @@ bool WaylandDesktop::beginFrame(WaylandOutput& output)
     // Asked before the swap, so that it goes out with the swap's commit.
     output.frameCallback = wl_surface_frame(output.surface);
     wl_callback_add_listener(output.frameCallback, &frameListener, &output);
-    output.frameDue = false;
-    output.frameAsked = WaylandOutput::Clock::now();
+    _session->setPaused(output.monitor, PauseReason::NoFrameDue, true);
     return true;
 }
 
 bool WaylandDesktop::endFrame(WaylandOutput& output)
 {
-    if (!_egl->swapBuffers(output.eglSurface))
-        return false;
-    ++output.framesDrawn;
-    return true;
+    return _egl->swapBuffers(output.eglSurface);
 }
 
 void WaylandDesktop::destroySurface(WaylandOutput& output)
@@ -337,13 +348,12 @@ void WaylandDesktop::destroySurface(WaylandOutput& output)
     if (output.eglSurface != EGL_NO_SURFACE) {
         // The program frees its GL objects for this output: the shared context must be current.
         _egl->makeCurrent(output.eglSurface);
-        _listener.outputGone(output);
+        _session->removeMonitor(output.monitor);
     }
-    output.user = nullptr;
+    output.monitor = 0;
     if (output.frameCallback)
         wl_callback_destroy(output.frameCallback);
     output.frameCallback = nullptr;
-    output.frameDue = false;
     if (_egl)
         _egl->destroySurface(output.eglSurface);
     output.eglSurface = EGL_NO_SURFACE;

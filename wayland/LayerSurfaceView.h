@@ -16,9 +16,6 @@ public:
     void makeCurrent() override;
     void swapBuffers() override;
 
-    // The output's size changed: new frame size, design size and resize event.
-    void followOutput();
-
 private:
     LayerSurfaceView(WaylandDesktop& desktop, WaylandOutput& output) : _desktop(desktop), _output(output) {}
 

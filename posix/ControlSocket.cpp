@@ -1,7 +1,6 @@
 #include "ControlSocket.h"
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -9,9 +8,9 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 
+#include "RuntimeFolder.h"
 #include "control/ControlProtocol.h"
 
 namespace {
@@ -25,58 +24,6 @@ constexpr auto kClientTimeLimit = std::chrono::seconds(2);
 constexpr std::size_t kDrainBytes = 16 * 1024;
 constexpr int kReplyTimeLimitSeconds = 5;
 
-// $XDG_RUNTIME_DIR/nimbo-wallpaper, not yet looked at; empty with a reason when the runtime folder
-// is not this user's alone. Whoever else may write there could move our folder away and put a
-// socket of their own where ours is looked for, as other daemons that live there also refuse.
-std::string folderPath(std::string& error)
-{
-    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    if (!runtime || runtime[0] != '/') {
-        error = "XDG_RUNTIME_DIR is not set to a folder";
-        return std::string();
-    }
-    const std::string named = std::string("XDG_RUNTIME_DIR ") + runtime;
-    struct stat st;
-    if (stat(runtime, &st) != 0 || !S_ISDIR(st.st_mode)) {
-        error = named + " is not a folder";
-        return std::string();
-    }
-    if (st.st_uid != geteuid()) {
-        error = named + " belongs to another user";
-        return std::string();
-    }
-    if ((st.st_mode & 022) != 0) {
-        char mode[8];
-        std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
-        error = named + " is writable by other users (mode " + mode + "): it must be this user's alone";
-        return std::string();
-    }
-    return std::string(runtime) + "/nimbo-wallpaper";
-}
-
-std::string privateDirectory(bool create, std::string& error)
-{
-    const std::string dir = folderPath(error);
-    if (dir.empty())
-        return dir;
-    if (create && mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) {
-        error = "cannot create " + dir + ": " + std::strerror(errno);
-        return std::string();
-    }
-    struct stat st;
-    if (lstat(dir.c_str(), &st) != 0) {
-        error = create ? dir + ": " + std::strerror(errno) : std::string();
-        return std::string();
-    }
-    // Someone else's folder, or one that others may write to, could hold a socket that is not
-    // our wallpaper's.
-    if (!S_ISDIR(st.st_mode) || st.st_uid != geteuid() || (st.st_mode & 077) != 0) {
-        error = dir + " is not a private folder of this user";
-        return std::string();
-    }
-    return dir;
-}
-
 bool socketAddress(const std::string& path, sockaddr_un& address)
 {
     std::memset(&address, 0, sizeof address);
@@ -89,45 +36,30 @@ bool socketAddress(const std::string& path, sockaddr_un& address)
 
 } // namespace
 
-std::string controlName()
-{
-    const char* display = std::getenv("WAYLAND_DISPLAY");
-    std::string name = display && *display ? display : "wayland-0";
-    // WAYLAND_DISPLAY may be an absolute path; its last part names the display.
-    name = name.substr(name.rfind('/') + 1);
-    for (char& c : name) {
-        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
-                           c == '_' || c == '.';
-        if (!plain)
-            c = '_';
-    }
-    return name.empty() || name[0] == '.' ? "_" + name : name;
-}
-
-std::string controlDirectory(std::string& error)
-{
-    return privateDirectory(true, error);
-}
-
 ControlServer::~ControlServer()
+{
+    stop();
+}
+
+void ControlServer::stop()
 {
     for (Client& client : _clients)
         close(client.fd);
+    _clients.clear();
     if (_listenFd >= 0) {
         close(_listenFd);
         unlink(_socketPath.c_str());
     }
-    if (_lockFd >= 0)
-        close(_lockFd);
+    _listenFd = -1;
+    _lock.release();
 }
 
-ControlServer::Start ControlServer::start(std::string& error)
+ControlServer::Start ControlServer::start(const std::string& display, std::string& error)
 {
-    // The socket's path is checked first, so that a path too long leaves nothing behind.
-    const std::string folder = folderPath(error);
+    const std::string folder = runtimeFolderPath(error);
     if (folder.empty())
         return Start::Failed;
-    const std::string socketPath = folder + "/" + controlName() + ".sock";
+    const std::string socketPath = folder + "/" + displayFileName(display) + ".sock";
     sockaddr_un address;
     if (!socketAddress(socketPath, address)) {
         error = "the socket path " + socketPath + " is too long (" + std::to_string(socketPath.size()) +
@@ -135,23 +67,13 @@ ControlServer::Start ControlServer::start(std::string& error)
         return Start::Failed;
     }
 
-    const std::string dir = privateDirectory(true, error);
-    if (dir.empty())
+    switch (_lock.take(display, error)) {
+    case InstanceLock::Take::HeldElsewhere:
+        return Start::AlreadyRunning;
+    case InstanceLock::Take::Failed:
         return Start::Failed;
-    const std::string base = dir + "/" + controlName();
-
-    _lockFd = open((base + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (_lockFd < 0) {
-        error = "cannot open " + base + ".lock: " + std::strerror(errno);
-        return Start::Failed;
-    }
-    // The lock, not the socket, decides who runs: it cannot go stale when a wallpaper dies, and
-    // two that start at once cannot both win.
-    if (flock(_lockFd, LOCK_EX | LOCK_NB) != 0) {
-        if (errno == EWOULDBLOCK)
-            return Start::AlreadyRunning;
-        error = "cannot lock " + base + ".lock: " + std::strerror(errno);
-        return Start::Failed;
+    case InstanceLock::Take::Taken:
+        break;
     }
 
     // Whatever is at the socket's path is left by a wallpaper that died (we hold the lock), or put
@@ -294,17 +216,18 @@ void ControlServer::hangUp(Client& client)
     client.fd = -1;
 }
 
-int sendControlRequest(const std::string& request, std::string& reply, std::string& error)
+int sendControlRequest(const std::string& display, const std::string& request, std::string& reply,
+                       std::string& error)
 {
-    const std::string notRunning = "no nimbo-wallpaper is running on " + controlName();
-    const std::string dir = privateDirectory(false, error);
+    const std::string notRunning = "no nimbo-wallpaper is running on " + display;
+    const std::string dir = runtimeFolder(false, error);
     if (dir.empty()) {
         if (error.empty())
             error = notRunning;
         return error == notRunning ? kNotRunning : 1;
     }
     sockaddr_un address;
-    if (!socketAddress(dir + "/" + controlName() + ".sock", address)) {
+    if (!socketAddress(dir + "/" + displayFileName(display) + ".sock", address)) {
         error = "the socket path is too long";
         return 1;
     }

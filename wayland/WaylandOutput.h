@@ -2,7 +2,6 @@
 
 #include <EGL/egl.h>
 
-#include <chrono>
 #include <cstdint>
 #include <string>
 
@@ -18,8 +17,6 @@ class WaylandDesktop;
 // One monitor as the compositor announces it, with the background-layer surface that the
 // wallpaper is drawn into. Owned by WaylandDesktop; the Wayland objects stay behind its seam.
 struct WaylandOutput {
-    using Clock = std::chrono::steady_clock;
-
     WaylandDesktop* desktop = nullptr;
     uint32_t globalName = 0;  // the registry's name, which global_remove refers to
     std::string name;         // "DP-1": from wl_output v4 or xdg-output, else made up
@@ -28,13 +25,10 @@ struct WaylandOutput {
     int width = 0;  // surface size in the compositor's logical units, from configure
     int height = 0;
 
-    // Frame pacing: drawing waits for the compositor's wl_surface.frame done; a surface that
-    // gets none (hidden, or on a powered-off output) is never drawn.
-    bool frameDue = false;
-    Clock::time_point frameAsked{};
-    uint64_t framesDrawn = 0;
-
-    void* user = nullptr;  // what the program draws here
+    // The session's id for it, 0 before it has one. From each frame asked for until the
+    // compositor's wl_surface.frame is done the monitor is paused for NoFrameDue, so a surface
+    // that gets no callback (hidden, or on a powered-off output) is never drawn.
+    uint32_t monitor = 0;
 
     int pixelWidth() const { return width * scale; }
     int pixelHeight() const { return height * scale; }

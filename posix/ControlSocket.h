@@ -1,10 +1,9 @@
 #pragma once
 
-// The Unix socket that carries the command-line control, and the lock that makes a second
-// wallpaper for the same user and Wayland display hand over to the first.
+// The Unix socket that carries the command-line control: DISPLAY.sock (mode 0600) in the runtime
+// folder (RuntimeFolder.h), beside the lock that makes a second wallpaper for the same user and
+// display hand over to the first (InstanceLock.h).
 //
-// Both live in $XDG_RUNTIME_DIR/nimbo-wallpaper/ (mode 0700, ours, not a symlink): the lock file
-// DISPLAY.lock, held for the life of the wallpaper, and the socket DISPLAY.sock (mode 0600).
 // The server also checks every peer's uid with SO_PEERCRED and reads at most one request line of
 // kMaxRequestBytes per connection, one read per client per pass of the loop, so that no client
 // holds up the frames or the others. It drops a client that is slow to send its line, and closes
@@ -14,11 +13,9 @@
 #include <string>
 #include <vector>
 
-class ControlTarget;
+#include "InstanceLock.h"
 
-// Where this user's wallpaper for this display keeps its socket; empty with a reason in error.
-std::string controlDirectory(std::string& error);
-std::string controlName();  // "wayland-0", from WAYLAND_DISPLAY, safe as a file name
+class ControlTarget;
 
 class ControlServer {
 public:
@@ -28,8 +25,11 @@ public:
     ~ControlServer();
 
     enum class Start { Listening, AlreadyRunning, Failed };
-    // Takes the lock and listens; AlreadyRunning when another wallpaper holds the lock.
-    Start start(std::string& error);
+    // Takes the display's lock and listens; AlreadyRunning when another wallpaper holds the lock.
+    // The socket's path is checked first, so that a path too long leaves nothing behind.
+    Start start(const std::string& display, std::string& error);
+    // Lets the lock go and stops listening, as if never started.
+    void stop();
 
     // File descriptors to poll for reading: the listening socket and the clients.
     void pollFds(std::vector<int>& fds) const;
@@ -51,14 +51,16 @@ private:
     void reply(Client& client, const std::string& text);
     void hangUp(Client& client);
 
-    int _lockFd = -1;
+    InstanceLock _lock;
     int _listenFd = -1;
     std::string _socketPath;
     std::vector<Client> _clients;
 };
 
-// Sends one request to the running wallpaper and returns its whole reply. Exit codes for the
-// command line: kNotRunning when nothing listens, kBrokenSocket when the exchange fails midway.
+// Sends one request to the wallpaper running on display and returns its whole reply. Exit codes
+// for the command line: kNotRunning when nothing listens, kBrokenSocket when the exchange fails
+// midway.
 constexpr int kNotRunning = 3;
 constexpr int kBrokenSocket = 4;
-int sendControlRequest(const std::string& request, std::string& reply, std::string& error);
+int sendControlRequest(const std::string& display, const std::string& request, std::string& reply,
+                       std::string& error);

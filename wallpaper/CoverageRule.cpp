@@ -1,4 +1,4 @@
-#include "desktop/CoverageRule.h"
+#include "wallpaper/CoverageRule.h"
 
 #include <algorithm>
 #include <cctype>
