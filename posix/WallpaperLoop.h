@@ -7,14 +7,15 @@
 #include <vector>
 
 #include "ControlSocket.h"
+#include "power/PowerWatch.h"
 #include "control/ControlProtocol.h"
 #include "wallpaper/DesktopBackend.h"
 #include "wallpaper/WallpaperSession.h"
 
 // The running nimbo-wallpaper, on whichever desktop the backend table chooses: the session's
-// monitors drawn when they are due, at most 60 times a second each, and the control socket
-// served between frames. One thread; it sleeps in ppoll() whenever no monitor is due, so paused
-// monitors cost nothing.
+// monitors drawn when they are due, at most 60 times a second each (30 on battery, 15 while the
+// system saves power), and the control socket served between frames. One thread; it sleeps in
+// ppoll() whenever no monitor is due, so paused monitors cost nothing, the power's bus included.
 class WallpaperLoop final : public ControlTarget, public WallpaperMaker {
 public:
     WallpaperLoop();
@@ -44,6 +45,7 @@ private:
     // Declared after the session, so destroyed first: its monitors leave while the session exists.
     std::unique_ptr<DesktopBackend> _backend;
     ControlServer _control;
+    PowerWatch _power;
     std::string _told;  // the last line said: monitors that start with the same broken wallpaper say so once
     bool _quit = false;
 };

@@ -28,13 +28,10 @@
 #include <chrono>
 #include <cstddef>
 
-// What one frame cost, in seconds.
-struct FrameCost {
-    double total = 0.0;
-    // The part that grows with the pixels drawn: the wallpaper's own draw. All of total at
-    // scale 1, where nothing else is drawn.
-    double scaled = 0.0;
-};
+#include "renderer/FrameCostMeter.h"
+
+// What one frame cost, in seconds: its total, and the part that grows with the pixels drawn.
+using FrameCost = cocos2d::FrameCost;
 
 class RenderScale {
 public:

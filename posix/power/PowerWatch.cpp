@@ -29,10 +29,10 @@ long long PowerWatch::microsecondsUntilDue(Clock::time_point now, bool drawing) 
     return wait;
 }
 
-bool PowerWatch::update(Clock::time_point now, bool drawing)
+bool PowerWatch::update(Clock::time_point now, bool drawing, bool busReadable)
 {
     bool changed = false;
-    if (_busOpen) {
+    if (_busOpen && (busReadable || _upower.microsecondsUntilTimeout() == 0)) {
         _busOpen = _upower.dispatch();
         if (_upower.takeChange()) {
             PowerState state = _upower.state();

@@ -27,9 +27,9 @@ public:
     short events() const { return _upower.events(); }
     // How long the loop may wait for the power's sake: -1 for as long as it likes.
     long long microsecondsUntilDue(Clock::time_point now, bool drawing) const;
-    // After the loop's wait: handles the bus (busReadable or not: sd-bus may hold queued work)
-    // and reads the files when they are due. True when the frame rate changed.
-    bool update(Clock::time_point now, bool drawing);
+    // After the loop's wait: handles the bus when it spoke (or a call of its timed out) and reads
+    // the files when they are due. True when the frame rate changed.
+    bool update(Clock::time_point now, bool drawing, bool busReadable);
 
     int frameRate() const { return _rules.frameRate(); }
     const PowerState& state() const { return _rules.state(); }

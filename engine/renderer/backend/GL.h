@@ -55,6 +55,14 @@ using GetErrorProc = GLenum(COCOS2D_GLAPIENTRY*)();
 using FinishProc = void(COCOS2D_GLAPIENTRY*)();
 using ReadPixelsProc = void(COCOS2D_GLAPIENTRY*)(GLint x, GLint y, GLsizei width, GLsizei height, GLenum format,
                                                   GLenum type, void* pixels);
+using GetStringProc = const GLubyte*(COCOS2D_GLAPIENTRY*)(GLenum name);
+using GenTexturesProc = void(COCOS2D_GLAPIENTRY*)(GLsizei n, GLuint* textures);
+using DeleteTexturesProc = void(COCOS2D_GLAPIENTRY*)(GLsizei n, const GLuint* textures);
+using BindTextureProc = void(COCOS2D_GLAPIENTRY*)(GLenum target, GLuint texture);
+using TexImage2DProc = void(COCOS2D_GLAPIENTRY*)(GLenum target, GLint level, GLint internalFormat, GLsizei width,
+                                                 GLsizei height, GLint border, GLenum format, GLenum type,
+                                                 const void* pixels);
+using TexParameteriProc = void(COCOS2D_GLAPIENTRY*)(GLenum target, GLenum name, GLint value);
 
 // X(type, our name, GL name): the whole list, declared here and defined and loaded in GL.cpp.
 #define COCOS2D_GL_FUNCTIONS(X)                                          \
@@ -68,6 +76,7 @@ using ReadPixelsProc = void(COCOS2D_GLAPIENTRY*)(GLint x, GLint y, GLsizei width
     X(GetErrorProc, GetError, "glGetError")                              \
     X(FinishProc, Finish, "glFinish")                                    \
     X(ReadPixelsProc, ReadPixels, "glReadPixels")                        \
+    X(GetStringProc, GetString, "glGetString")                           \
     X(PFNGLGENBUFFERSPROC, GenBuffers, "glGenBuffers")                   \
     X(PFNGLDELETEBUFFERSPROC, DeleteBuffers, "glDeleteBuffers")          \
     X(PFNGLBINDBUFFERPROC, BindBuffer, "glBindBuffer")                   \
@@ -101,25 +110,48 @@ using ReadPixelsProc = void(COCOS2D_GLAPIENTRY*)(GLint x, GLint y, GLsizei width
     X(PFNGLDISABLEVERTEXATTRIBARRAYPROC, DisableVertexAttribArray, "glDisableVertexAttribArray") \
     X(PFNGLVERTEXATTRIBPOINTERPROC, VertexAttribPointer, "glVertexAttribPointer")
 
+// A colour target of a surface's own, drawn into at a lower scale and upscaled onto the view, and
+// the framebuffer objects that the tools' offscreen frames are drawn into. Loaded with the list
+// above by the same loader, but not required by it: the wallpaper runs on a driver that lacks
+// them (framebuffer objects are core only from GL 3.0), always at full scale.
+#define COCOS2D_GL_TARGET_FUNCTIONS(X)                                                    \
+    X(GenTexturesProc, GenTextures, "glGenTextures")                                      \
+    X(DeleteTexturesProc, DeleteTextures, "glDeleteTextures")                             \
+    X(BindTextureProc, BindTexture, "glBindTexture")                                      \
+    X(TexImage2DProc, TexImage2D, "glTexImage2D")                                         \
+    X(TexParameteriProc, TexParameteri, "glTexParameteri")                                \
+    X(PFNGLACTIVETEXTUREPROC, ActiveTexture, "glActiveTexture")                           \
+    X(PFNGLGENFRAMEBUFFERSPROC, GenFramebuffers, "glGenFramebuffers")                     \
+    X(PFNGLDELETEFRAMEBUFFERSPROC, DeleteFramebuffers, "glDeleteFramebuffers")            \
+    X(PFNGLBINDFRAMEBUFFERPROC, BindFramebuffer, "glBindFramebuffer")                     \
+    X(PFNGLFRAMEBUFFERTEXTURE2DPROC, FramebufferTexture2D, "glFramebufferTexture2D")      \
+    X(PFNGLCHECKFRAMEBUFFERSTATUSPROC, CheckFramebufferStatus, "glCheckFramebufferStatus")
+
+// Timer queries (GL 3.3, ARB_timer_query, EXT_timer_query): what a frame cost the GPU, read a few
+// frames later. Not required: without them a frame's cost is its own time.
+#define COCOS2D_GL_TIMER_FUNCTIONS(X)                                                     \
+    X(PFNGLGENQUERIESPROC, GenQueries, "glGenQueries")                                    \
+    X(PFNGLDELETEQUERIESPROC, DeleteQueries, "glDeleteQueries")                           \
+    X(PFNGLBEGINQUERYPROC, BeginQuery, "glBeginQuery")                                    \
+    X(PFNGLENDQUERYPROC, EndQuery, "glEndQuery")                                          \
+    X(PFNGLGETQUERYOBJECTIVPROC, GetQueryObjectiv, "glGetQueryObjectiv")                  \
+    X(PFNGLGETQUERYOBJECTUI64VPROC, GetQueryObjectui64v, "glGetQueryObjectui64v")
+
 // What the tools call beyond the engine's own needs: the info logs that the engine deliberately
-// never reads, and the framebuffer objects that offscreen frames are drawn into. Loaded with the
-// list above by the same loader, but not required by it: the wallpaper runs on a driver that
-// lacks them (framebuffer objects are core only from GL 3.0).
+// never reads, and renderbuffers for their offscreen frames (with the target functions above).
 #define COCOS2D_GL_TOOL_FUNCTIONS(X)                                                     \
     X(PFNGLGETSHADERINFOLOGPROC, GetShaderInfoLog, "glGetShaderInfoLog")                 \
     X(PFNGLGETPROGRAMINFOLOGPROC, GetProgramInfoLog, "glGetProgramInfoLog")              \
-    X(PFNGLGENFRAMEBUFFERSPROC, GenFramebuffers, "glGenFramebuffers")                    \
-    X(PFNGLDELETEFRAMEBUFFERSPROC, DeleteFramebuffers, "glDeleteFramebuffers")           \
-    X(PFNGLBINDFRAMEBUFFERPROC, BindFramebuffer, "glBindFramebuffer")                    \
     X(PFNGLGENRENDERBUFFERSPROC, GenRenderbuffers, "glGenRenderbuffers")                 \
     X(PFNGLDELETERENDERBUFFERSPROC, DeleteRenderbuffers, "glDeleteRenderbuffers")        \
     X(PFNGLBINDRENDERBUFFERPROC, BindRenderbuffer, "glBindRenderbuffer")                 \
     X(PFNGLRENDERBUFFERSTORAGEPROC, RenderbufferStorage, "glRenderbufferStorage")        \
-    X(PFNGLFRAMEBUFFERRENDERBUFFERPROC, FramebufferRenderbuffer, "glFramebufferRenderbuffer") \
-    X(PFNGLCHECKFRAMEBUFFERSTATUSPROC, CheckFramebufferStatus, "glCheckFramebufferStatus")
+    X(PFNGLFRAMEBUFFERRENDERBUFFERPROC, FramebufferRenderbuffer, "glFramebufferRenderbuffer")
 
 #define COCOS2D_GL_DECLARE(type, name, glName) extern type name;
 COCOS2D_GL_FUNCTIONS(COCOS2D_GL_DECLARE)
+COCOS2D_GL_TARGET_FUNCTIONS(COCOS2D_GL_DECLARE)
+COCOS2D_GL_TIMER_FUNCTIONS(COCOS2D_GL_DECLARE)
 COCOS2D_GL_TOOL_FUNCTIONS(COCOS2D_GL_DECLARE)
 #undef COCOS2D_GL_DECLARE
 
@@ -135,8 +167,18 @@ using ProcResolver = ProcAddress (*)(const char* name);
 bool loadFunctions(ProcResolver resolve);
 // True once loadFunctions() has succeeded; until then the backend makes no GL call.
 bool isLoaded();
-// True when the last load also found every function of the tools' list.
+// True when the last load also found every function of the tools' list and of the targets'.
 bool hasToolFunctions();
+// True when the driver has the target functions and framebuffer objects (GL 3.0 or
+// ARB_framebuffer_object): a surface may then be drawn at a lower scale.
+bool hasTargetFunctions();
+// True when the driver has timer queries (GL 3.3, ARB_timer_query or EXT_timer_query). A
+// resolver hands out entry points that the driver may not support (Mesa's do for every name),
+// so both are decided from the version and the extensions the context reports.
+bool hasTimerQueries();
+// True when GL_RENDERER names a renderer that draws on the CPU (Mesa's llvmpipe, softpipe and
+// swrast, Windows' GDI Generic): its GPU time is the CPU's, spent when the frame is flushed.
+bool isSoftwareRenderer();
 
 } // namespace gl
 } // namespace cocos2d

@@ -105,17 +105,17 @@ TEST(PowerWatch, ReadsTheFilesOnlyWhileDrawingAndNotMoreOftenThanEveryFewSeconds
 
     tree.set("AC", "online", "0");
     tree.set("BAT0", "status", "Discharging");
-    EXPECT_FALSE(watch.update(t0 + seconds(1), true)) << "read again too soon";
+    EXPECT_FALSE(watch.update(t0 + seconds(1), true, false)) << "read again too soon";
     EXPECT_EQ(watch.microsecondsUntilDue(t0 + seconds(1), true), 4000000);
     EXPECT_EQ(watch.microsecondsUntilDue(t0 + seconds(1), false), -1) << "nothing drawn, no wake-up";
-    EXPECT_FALSE(watch.update(t0 + seconds(30), false)) << "no monitor drawing: nothing read";
+    EXPECT_FALSE(watch.update(t0 + seconds(30), false, false)) << "no monitor drawing: nothing read";
     EXPECT_EQ(watch.frameRate(), 60);
-    EXPECT_TRUE(watch.update(t0 + seconds(31), true)) << "the first frame drawn reads what changed";
+    EXPECT_TRUE(watch.update(t0 + seconds(31), true, false)) << "the first frame drawn reads what changed";
     EXPECT_EQ(watch.frameRate(), 30);
 
     tree.set("AC", "online", "1");
-    EXPECT_FALSE(watch.update(t0 + seconds(35), true));
-    EXPECT_TRUE(watch.update(t0 + seconds(36), true));
+    EXPECT_FALSE(watch.update(t0 + seconds(35), true, false));
+    EXPECT_TRUE(watch.update(t0 + seconds(36), true, false));
     EXPECT_EQ(watch.frameRate(), 60);
 }
 
