@@ -10,6 +10,7 @@
 #include "desktop/CoverageWatcher.h"
 #include "desktop/DesktopEmbedder.h"
 #include "desktop/MonitorViews.h"
+#include "desktop/PowerWatch.h"
 #include "desktop/ShellWatcher.h"
 #include "platform/GLViewImpl.h"
 #include "wallpaper/Stage.h"
@@ -26,11 +27,15 @@ static ShellWatcher* shellWatcher = nullptr;
 static WallpaperSession* session = nullptr;
 static MonitorViews* monitorViews = nullptr;
 static CoverageWatcher* coverageWatcher = nullptr;
+// How fast the power lets it draw: 60 frames/s on mains, 30 on battery, 15 with battery saver.
+static PowerWatch* powerWatch = nullptr;
 
 AppDelegate::~AppDelegate()
 {
     if (desktopEmbedder)
         desktopEmbedder->removeTrayIcon();
+    delete powerWatch;
+    powerWatch = nullptr;
     delete coverageWatcher;
     coverageWatcher = nullptr;
     delete monitorViews;
@@ -97,6 +102,10 @@ bool AppDelegate::launch()
         if (!waiting)
             scheduleMonitorLayout();
     });
+
+    // The 1/60 s above stands on mains power; on battery the run loop's interval follows the power.
+    powerWatch = new PowerWatch([](int framesPerSecond) { session->setFrameRate(framesPerSecond); });
+    session->setFrameRate(powerWatch->frameRate());
 
     coverageWatcher = new CoverageWatcher([](const std::vector<coverage::ScreenRect>& monitors,
                                              const std::vector<bool>& hidden) {

@@ -27,11 +27,30 @@ double RenderScale::predict(const FrameCost& cost, std::size_t from, std::size_t
     return cost.scaled * ratio * ratio + rest;
 }
 
-std::size_t RenderScale::stepWithin(const FrameCost& cost, std::size_t from, double fixed, double budget)
+std::size_t RenderScale::floorFor(float lowest)
+{
+    std::size_t floor = 0;
+    while (floor + 1 < kStepCount && kSteps[floor + 1] >= lowest)
+        ++floor;
+    return floor;
+}
+
+void RenderScale::setLowest(float lowest)
+{
+    _floor = floorFor(lowest);
+    if (_step > _floor) {
+        _step = _floor;
+        _counted = 0;
+        _settle = kSettleFrames;
+    }
+}
+
+std::size_t RenderScale::stepWithin(const FrameCost& cost, std::size_t from, double fixed, double budget,
+                                    std::size_t floor)
 {
     std::size_t cheapest = 0;
     double least = predict(cost, from, 0, fixed);
-    for (std::size_t step = 0; step < kStepCount; ++step) {
+    for (std::size_t step = 0; step <= floor && step < kStepCount; ++step) {
         const double predicted = predict(cost, from, step, fixed);
         if (predicted <= budget)
             return step;
@@ -76,7 +95,7 @@ bool RenderScale::addFrame(Clock::time_point now, float drawnAt, const FrameCost
     const double budget = budgetFor(interval);
     std::size_t next = _step;
     if (median.total > budget) {
-        next = stepWithin(median, _step, _fixed, budget);
+        next = stepWithin(median, _step, _fixed, budget, _floor);
     } else if (_step > 0 && !(_holding && now < _raiseAfter) &&
                predict(median, _step, _step - 1, _fixed) <= kRaiseShare * budget) {
         next = _step - 1;

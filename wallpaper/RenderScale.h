@@ -37,9 +37,9 @@ class RenderScale {
 public:
     using Clock = std::chrono::steady_clock;
 
-    // Largest first; the last is the floor, the lowest scale at which the nine wallpapers still
-    // look as they do at full size under the upscale (bench/scale_quality.sh measures it).
-    static constexpr float kSteps[] = {1.0f, 0.85f, 0.7f, 0.6f, 0.5f};
+    // Largest first. Each wallpaper's floor is the step at or just above the lowest scale at
+    // which it still looks as it does at full size, as its file declares (LowestScale).
+    static constexpr float kSteps[] = {1.0f, 0.85f, 0.7f, 0.6f, 0.5f, 0.4f};
     static constexpr std::size_t kStepCount = sizeof kSteps / sizeof kSteps[0];
     static constexpr double kBudgetShare = 0.5;  // of the frame interval
     static constexpr double kRaiseShare = 0.75;  // of the budget, predicted for the step above
@@ -54,6 +54,12 @@ public:
 
     float scale() const { return kSteps[_step]; }
     std::size_t step() const { return _step; }
+
+    // The floor: the lowest step at or above lowest (the last step for anything below it). Takes
+    // effect at once, and from the next restart().
+    void setLowest(float lowest);
+    float lowest() const { return kSteps[_floor]; }
+    static std::size_t floorFor(float lowest);
 
     // Back to 1, with the next decision taken as soon as a window of frames is in. What the
     // upscale costs stays known while the monitor keeps its size (forget() when it does not).
@@ -70,15 +76,17 @@ public:
     // What a frame at step to would cost, from one that cost cost at step from; fixed is what the
     // upscale and present cost below 1 when from is 1 (and so did not show it), 0 if not known.
     static double predict(const FrameCost& cost, std::size_t from, std::size_t to, double fixed);
-    // The largest step predicted within budget from a frame at step from; when none is, the one
-    // predicted cheapest.
-    static std::size_t stepWithin(const FrameCost& cost, std::size_t from, double fixed, double budget);
+    // The largest step down to floor predicted within budget from a frame at step from; when none
+    // is, the one predicted cheapest.
+    static std::size_t stepWithin(const FrameCost& cost, std::size_t from, double fixed, double budget,
+                                  std::size_t floor = kStepCount - 1);
 
 private:
     FrameCost medianCost() const;
     void change(Clock::time_point now, std::size_t next);
 
     std::size_t _step = 0;
+    std::size_t _floor = kStepCount - 1;
     FrameCost _costs[kWindowFrames] = {};
     int _counted = 0;        // frames counted at the current scale; the last kWindowFrames are kept
     int _settle = 0;         // frames still to skip

@@ -7,6 +7,8 @@
 #include "platform/GLView.h"
 #include "renderer/Renderer.h"
 #include "renderer/SurfaceCanvas.h"
+#include "wallpaper/LowestScale.h"
+#include "wallpaper/ShaderNode.h"
 #include "wallpaper/Stage.h"
 #include "wallpaper/WallpaperCatalogue.h"
 
@@ -17,6 +19,18 @@ namespace {
 FrameGrid::Clock::duration stepFor(int framesPerSecond)
 {
     return std::chrono::duration_cast<FrameGrid::Clock::duration>(std::chrono::duration<double>(1.0 / framesPerSecond));
+}
+
+// The floor of a monitor's scale: what its wallpaper's file says, the default for anything else.
+float lowestScaleOf(const Scene* scene)
+{
+    if (scene) {
+        for (Node* child : scene->getChildren()) {
+            if (const auto* node = dynamic_cast<const ShaderNode*>(child))
+                return node->getLowestScale();
+        }
+    }
+    return LowestScale::kDefaultLowestScale;
 }
 
 // Frames per second are counted over windows of this length.
@@ -281,6 +295,7 @@ void WallpaperSession::switchScenes()
         if (shown == monitor.drawnScene)
             continue;
         monitor.drawnScene = shown;
+        monitor.scaleChoice.setLowest(lowestScaleOf(shown));
         monitor.scaleChoice.restart();
         if (monitor.fixedScale <= 0.0f)
             monitor.canvas->setScale(1.0f);

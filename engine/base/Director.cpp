@@ -183,7 +183,7 @@ void Director::drawSurface(SurfaceList& surfaces, std::size_t index)
     // canvas's own, whose size the frame hands down as the surface's pixel size.
     SurfaceCanvas* canvas = surfaces.surfaceCanvas(index);
     const Size viewPixels = view ? view->getFrameSize() : Size();
-    const Size drawn = canvas ? canvas->begin(viewPixels) : viewPixels;
+    const Size drawn = canvas ? canvas->begin(view, viewPixels) : viewPixels;
     useView(view, surfaces.surfaceId(index), drawn);
     if (Scene* scene = surfaces.surfaceScene(index))
         scene->render(_renderer);

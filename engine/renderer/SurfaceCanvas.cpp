@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "platform/GLView.h"
 #include "renderer/backend/Device.h"
 #include "renderer/backend/GL.h"
 
@@ -14,7 +15,7 @@ void SurfaceCanvas::setScale(float scale)
 
 bool SurfaceCanvas::canScale() const
 {
-    return gl::hasTargetFunctions() && !_targetFailed;
+    return _viewPresentsScaled || (gl::hasTargetFunctions() && !_targetFailed);
 }
 
 Size SurfaceCanvas::scaledSize(const Size& viewPixels, float scale)
@@ -38,10 +39,22 @@ void SurfaceCanvas::forgetLostContext()
     _targetFailed = false;
 }
 
-Size SurfaceCanvas::begin(const Size& viewPixels)
+Size SurfaceCanvas::begin(GLView* view, const Size& viewPixels)
 {
     _scaledFrame = false;
     forgetLostContext();
+    _viewPresentsScaled = view && view->canPresentScaled() && gl::isSoftwareRenderer();
+    if (_viewPresentsScaled) {
+        const Size drawn = scaledSize(viewPixels, _scale);
+        // Told every frame, 1 included: the view changes nothing when the size is the same.
+        view->presentScaled(drawn);
+        _presentedScaled = _scaledFrame = drawn != viewPixels;
+        if (_target.isValid())
+            _target.release();
+        _meter.begin(_scale);
+        return drawn;
+    }
+    _presentedScaled = false;
     if (_scale < 1.0f && gl::isLoaded() && canScale()) {
         const Size drawn = scaledSize(viewPixels, _scale);
         GLint bound = 0;
@@ -66,7 +79,7 @@ Size SurfaceCanvas::begin(const Size& viewPixels)
 
 void SurfaceCanvas::finish()
 {
-    if (_scaledFrame) {
+    if (_scaledFrame && !_presentedScaled) {
         _meter.sceneDrawn();
         gl::BindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(_viewFramebuffer));
         _upscaler.draw(_target.texture(), _target.width(), _target.height(), _viewWidth, _viewHeight);

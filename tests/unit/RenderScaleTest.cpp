@@ -60,7 +60,7 @@ TEST(RenderScale, SettlesOnTheLargestStepWithinTheBudgetAndHoldsIt)
         {"a little over", {9.5, 0.5}, kSixtieth, 0.85f},        // 6.9 + 0.5 at 0.85
         {"over", {12.0, 1.0}, kSixtieth, 0.7f},                 // 0.85 would be 9.7
         {"well over", {20.0, 0.5}, kSixtieth, 0.6f},            // 7.7 at 0.6, 10.3 at 0.7
-        {"far over: the floor", {80.0, 1.0}, kSixtieth, 0.5f},  // 21 ms even there
+        {"far over: the floor", {80.0, 1.0}, kSixtieth, 0.4f},  // 14 ms even there
         {"over at 60, within at 30", {12.0, 1.0}, 2 * kSixtieth, 1.0f},
         // Over at 1, and every step below dearer still: back to 1.
         {"the upscale dearer than the shader", {9.0, 12.0}, kSixtieth, 1.0f},
@@ -95,19 +95,37 @@ TEST(RenderScale, ComesBackUpWhenFramesGetCheaperAndDownWhenDearer)
     EXPECT_EQ(changes[2].scale, 1.0f);
     EXPECT_GE(changes[1].second - changes[0].second, 5.0);
     EXPECT_GE(changes[2].second - changes[1].second, 5.0);
-    // Dearer again: straight down to the step the budget allows, in one change.
+    // Dearer again: straight down to the step the budget allows, in one change, counting the
+    // upscale it measured below 1 (0.5 would be 10 + 1 ms, 0.4 is 6.4 + 1).
     changes = run(choice, now, 10.0, kSixtieth, {40.0, 1.0});
     ASSERT_EQ(changes.size(), 1u);
-    EXPECT_EQ(changes[0].scale, 0.5f);
+    EXPECT_EQ(changes[0].scale, 0.4f);
 }
 
-TEST(RenderScale, TheFloorIsTheLowestStepWhateverTheCost)
+TEST(RenderScale, TheFloorIsTheStepAtOrAboveTheWallpapersLowestScaleWhateverTheCost)
 {
+    struct Case {
+        float lowest;  // as the file declares it
+        float floor;
+    };
+    const Case cases[] = {
+        {0.4f, 0.4f}, {0.6f, 0.6f}, {0.55f, 0.6f}, {0.85f, 0.85f}, {1.0f, 1.0f}, {0.1f, 0.4f}, {0.7f, 0.7f},
+    };
+    for (const Case& c : cases) {
+        RenderScale choice;
+        choice.setLowest(c.lowest);
+        EXPECT_EQ(choice.lowest(), c.floor) << c.lowest;
+        Clock::time_point now{};
+        run(choice, now, 30.0, kSixtieth, {1000.0, 5.0});
+        EXPECT_EQ(choice.scale(), c.floor) << c.lowest;
+    }
+    // A floor raised under the scale (another wallpaper's file) lifts it at once.
     RenderScale choice;
     Clock::time_point now{};
-    run(choice, now, 30.0, kSixtieth, {1000.0, 5.0});
-    EXPECT_EQ(choice.scale(), RenderScale::kSteps[RenderScale::kStepCount - 1]);
-    EXPECT_EQ(choice.scale(), 0.5f);
+    run(choice, now, 10.0, kSixtieth, {1000.0, 5.0});
+    ASSERT_EQ(choice.scale(), 0.4f);
+    choice.setLowest(0.85f);
+    EXPECT_EQ(choice.scale(), 0.85f);
 }
 
 TEST(RenderScale, StraySlowFramesAndLateCostsOfAnotherScaleMoveNothing)
@@ -190,7 +208,7 @@ TEST(RenderScale, RestartGoesBackToOneAndDecidesAtOnce)
     RenderScale choice;
     Clock::time_point now{};
     run(choice, now, 1.0, kSixtieth, {80.0, 1.0});
-    ASSERT_EQ(choice.scale(), 0.5f);
+    ASSERT_EQ(choice.scale(), 0.4f);
     choice.restart();
     EXPECT_EQ(choice.scale(), 1.0f);
     // A dear wallpaper shown right after: no hold from the last one's change.
