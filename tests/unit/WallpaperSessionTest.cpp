@@ -349,6 +349,48 @@ TEST_F(Session, MonitorsPacedOnTheirOwnGridsShareOneFrame)
     EXPECT_EQ(session.microsecondsUntilDue(ms(300.0)), -1) << "asleep until a backend reports";
 }
 
+TEST_F(Session, ThePowersFrameRatePacesEveryMonitorAtOnceAndShowsInStatus)
+{
+    const Clock::time_point t0 = Clock::now() + std::chrono::seconds(1);
+    const auto ms = [t0](double m) {
+        return t0 + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double, std::milli>(m));
+    };
+    struct Step {
+        double at;      // ms after t0
+        int frameRate;  // set just before
+        int firstSwaps;
+        long long waitUs;
+    };
+    const Step steps[] = {
+        {0.0, 30, 2, 33333},     // on battery: a frame every thirtieth of a second
+        {20.0, 30, 2, 13333},
+        {33.4, 15, 2, 33267},    // the saver came on before it was due: a fifteenth after the last
+        {66.7, 15, 3, 66633},    // on the grid of 66.7 ms steps
+        {80.0, 60, 3, 3333},     // plugged in: due a sixtieth after the last (83.3), not a fifteenth
+        {83.4, 60, 4, 16600},
+    };
+    for (const Step& step : steps) {
+        session.setFrameRate(step.frameRate);
+        session.drawDueMonitors(ms(step.at));
+        EXPECT_EQ(first->swaps, step.firstSwaps) << step.at;
+        EXPECT_NEAR(static_cast<double>(session.microsecondsUntilDue(ms(step.at))), static_cast<double>(step.waitUs), 2.0)
+            << step.at;
+        EXPECT_EQ(statusOf(ids[0]).frameRate, step.frameRate) << step.at;
+    }
+}
+
+TEST_F(Session, AFixedScaleHoldsThroughASwitchAndStatusSaysIt)
+{
+    EXPECT_EQ(statusOf(ids[0]).scale, 1.0f);
+    session.fixScale(ids[0], 0.5f);
+    session.show(0, ids[0]);
+    director->mainLoop();
+    EXPECT_EQ(statusOf(ids[0]).scale, 0.5f);
+    EXPECT_EQ(statusOf(ids[1]).scale, 1.0f) << "each monitor has a scale of its own";
+    session.fixScale(ids[0], 0.0f);
+    EXPECT_EQ(statusOf(ids[0]).scale, 1.0f) << "chosen by the frames' cost again, from 1";
+}
+
 // The Director's own view as a monitor (the Windows program's first view, a Stage's): it shows
 // the Director's running scene, switched with replaceScene.
 TEST(SessionOnTheDirectorsView, AChoiceIsTheDirectorsSceneSwitch)
