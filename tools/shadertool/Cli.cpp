@@ -19,6 +19,7 @@
 #include "shadertool/Render.h"
 #include "shadertool/ShaderBuild.h"
 #include "shadertool/Watch.h"
+#include "wallpaper/RenderScale.h"
 #include "wallpaper/ShaderNode.h"
 #include "wallpaper/Stage.h"
 
@@ -500,8 +501,10 @@ int runBench(const Arguments& args)
         std::printf("GPU time: not measured (%s): frames timed on the clock\n",
                     cocos2d::gl::hasTimerQueries() ? "a software renderer, whose timer queries miss its threads"
                                                    : "no timer queries");
-    std::printf("render scale the budget chooses (%.2f ms a frame, half of 1/60 s): %g, %.3f ms a frame there (",
-                choice.budgetMs, static_cast<double>(choice.steps.back().scale), choice.steps.back().totalMs);
+    std::printf("render scale the budget chooses (%.2f ms a frame, half of 1/60 s; lowest %g): %g, %.3f ms a frame "
+                "there (",
+                choice.budgetMs, static_cast<double>(RenderScale::kSteps[RenderScale::floorFor(again.lowest.scale)]),
+                static_cast<double>(choice.steps.back().scale), choice.steps.back().totalMs);
     for (std::size_t i = 0; i < choice.steps.size(); ++i) {
         const ScaleChoice::Step& step = choice.steps[i];
         std::printf("%s%g: %.3f ms", i ? ", then " : "tried ", static_cast<double>(step.scale), step.totalMs);

@@ -107,6 +107,7 @@ ScaleChoice chooseScale(Stage& stage, ShaderNode* shader, double startTime)
     ScaleChoice choice;
     choice.budgetMs = 1000.0 * RenderScale::budgetFor(kFrame);
     RenderScale scale;
+    scale.setLowest(shader->getLowestScale());
     RenderScale::Clock::time_point now{};
     const auto frameStep =
         std::chrono::duration_cast<RenderScale::Clock::duration>(std::chrono::duration<double>(kFrame));
