@@ -166,7 +166,6 @@ void main()
         t += dt * 0.5;
 
         for (int i = 0; i < 9; i++) {
-            if (t > tEnd || trans < 0.12) break;
             vec3 p = t * rd;
             p.xz = mix(p.xz, midXZ, flatten);
             float d = broad(p);
@@ -229,6 +228,11 @@ void main()
             cPrev = c;
             t += dt * stride;
             last = stride;
+            // Tested here rather than at the top: llvmpipe runs the whole body once more for
+            // a block whose pixels have all stopped before it sees that the loop is over. The
+            // first sample always lies inside the slab, and a step back (the `continue`
+            // above, which skips this test) neither leaves it nor dims the light.
+            if (t > tEnd || trans < 0.12) break;
         }
         // The rest of the slab past the last sample, out to the exit, again by the shape.
         if (dPrev > 0.0 && trans >= 0.12) {

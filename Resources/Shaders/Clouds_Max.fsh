@@ -139,18 +139,27 @@ void main()
 
     sunDir = normalize(vec3(0.11, 0.06, 1.0));
     float mu = dot(rd, sunDir);
+    // llvmpipe works out both sides of a branch for every pixel, so what the sky and the sea
+    // share is worked out once before it: the sky's colour (the sea mirrors it) and one noise
+    // lookup, the cirrus's broad octave above the horizon and the ripples below it.
+    bool above = rd.y > 0.0;
+    vec3 seen = skyColour(vec3(rd.x, abs(rd.y), rd.z));
+    // Cirrus: one flat layer of long, wind-combed streaks, lit gold near the sun.
+    float tc = CIRRUS / max(rd.y, 0.02);
+    vec2 cq = tc * rd.xz * vec2(0.13, 0.5) + vec2(windD, 3.0);
+    // The sun's path on the water widens with depth; slow ripples break it up (phase bounded,
+    // no flicker). Both offsets wrap in whole lattice periods along x, the only axis that tiles.
+    float depth = -rd.y;
+    vec2 wq = vec2(rd.x * 1.8 / (depth + 0.01), 0.18 / (depth + 0.02))
+            + vec2(windC * 0.5 + fract(iTime * (1.0 / 400.0)) * 64.0, 0.0);
+    float broad64 = noise2(above ? cq : wq, 64.0);
     vec3 col;
-    if (rd.y > 0.0) {
-        col = skyColour(rd);
+    if (above) {
         // Sun disc, slightly flattened warm white.
-        col += vec3(1.0, 0.80, 0.55) * smoothstep(0.99955, 0.99975, mu) * 1.6;
-
-        // Cirrus: one flat layer of long, wind-combed streaks, lit gold near the sun.
-        float tc = CIRRUS / max(rd.y, 0.02);
-        vec2 cq = tc * rd.xz * vec2(0.13, 0.5) + vec2(windD, 3.0);
+        col = seen + vec3(1.0, 0.80, 0.55) * smoothstep(0.99955, 0.99975, mu) * 1.6;
         // (The finer octave inherits twice the wind from the scaling, which its 128-cell period
         // absorbs exactly when the wind wraps.)
-        float ci = noise2(cq, 64.0) * 0.65
+        float ci = broad64 * 0.65
                  + noise2(cq * vec2(2.0, 3.0) + vec2(0.0, 1.3), 128.0) * 0.35;
         float veil = clamp((ci - 0.5) * 2.6, 0.0, 1.0) * clamp(1.4 - tc * 0.012, 0.0, 1.0);
         float mcl = max(mu, 0.0);
@@ -159,18 +168,11 @@ void main()
         col = mix(col, cirrusCol * (0.8 + 0.6 * m8), veil * 0.45);
     } else {
         // Calm sea: the sky mirrored with a Fresnel-like ramp, and the sun's glittering path.
-        vec3 rr = vec3(rd.x, -rd.y, rd.z);
         float fres = 0.25 + 0.6 * (1.0 - clamp(-rd.y * 5.0, 0.0, 1.0));
-        col = skyColour(rr) * fres * vec3(0.85, 0.82, 0.9) + vec3(0.02, 0.03, 0.07);
-        // The path widens with depth; slow ripples break it up (phase bounded, no flicker).
-        float depth = -rd.y;
+        col = seen * fres * vec3(0.85, 0.82, 0.9) + vec3(0.02, 0.03, 0.07);
         float across = (rd.x - sunDir.x * rd.z) / (depth * 1.6 + 0.02);
-        vec2 wq = vec2(rd.x * 1.8 / (depth + 0.01), 0.18 / (depth + 0.02));
-        // Both offsets wrap in whole lattice periods along x, the only axis that tiles.
-        float ripple = noise2(wq + vec2(windC * 0.5 + fract(iTime * (1.0 / 400.0)) * 64.0, 0.0),
-                              64.0);
         // Near the horizon the ripples would be finer than a pixel: let them settle there.
-        ripple = mix(0.55, ripple, clamp(depth * 30.0, 0.0, 1.0));
+        float ripple = mix(0.55, broad64, clamp(depth * 30.0, 0.0, 1.0));
         float path = max(1.0 - across * across * 0.9, 0.0);
         col += vec3(1.0, 0.62, 0.28) * path * path * (0.25 + ripple * ripple * 1.1)
              * (1.0 - depth * 2.0);
@@ -215,7 +217,6 @@ void main()
         t += dt * 0.5;
 
         for (int i = 0; i < 14; i++) {
-            if (t > tEnd || trans < 0.1) break;
             vec3 p = t * rd;
             p.xz = mix(p.xz, midXZ, flatten);
             float d = broad(p);
@@ -276,6 +277,11 @@ void main()
             cPrev = c;
             t += dt * stride;
             last = stride;
+            // Tested here rather than at the top: llvmpipe runs the whole body once more for
+            // a block whose pixels have all stopped before it sees that the loop is over. The
+            // first sample always lies inside the slab, and a step back (the `continue`
+            // above, which skips this test) neither leaves it nor dims the light.
+            if (t > tEnd || trans < 0.1) break;
         }
         // The rest of the slab past the last sample, out to the exit, again by the shape.
         if (dPrev > 0.0 && trans >= 0.1) {

@@ -94,10 +94,12 @@ void main()
     float shape = masses(pf);
     // Fluffy detail is added in the unwarped frame (on its own slow current), so the edges
     // stay soft and torn instead of being smeared out by the folding.
+    // The finest of these octaves hashes lattice ids near 37000, where the hash's square, as a
+    // float, keeps steps of one half: its corners read 0 or 1/2, a coarse but real grain. An
+    // octave finer still (ids near 75000) reads 0 at every corner, so there is none.
     vec2 pd = p * 5.3 + o1 * 1.7 + vec2(3.1, 6.6);
     float detail = noise(pd) * 0.48 + noise(pd * 2.07 + vec2(4.4, 1.9)) * 0.27
-                 + noise(pd * 4.13 + vec2(7.7, 3.5)) * 0.16
-                 + noise(pd * 8.21 + vec2(2.3, 8.1)) * 0.09;
+                 + noise(pd * 4.13 + vec2(7.7, 3.5)) * 0.16;
     float f = shape + (detail - 0.5) * 0.42;
 
     // Cloud body, a little thinner towards the bottom so the dawn shows below the masses.

@@ -76,7 +76,7 @@ Cost measureCost(Stage& stage, ShaderNode* shader, ShaderNode* solid, int frames
             const auto start = std::chrono::steady_clock::now();
             stage.frame();
             const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-            Stage::advance(node, 1.0 / 60.0);
+            Stage::advance(node, Stage::kAnimationInterval);
             if (i >= kUntimedFrames && static_cast<int>(times[which].size()) < frames)
                 times[which].push_back(ms);
         }
