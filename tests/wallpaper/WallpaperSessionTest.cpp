@@ -8,6 +8,7 @@
 #include "2d/Scene.h"
 #include "base/AutoreleasePool.h"
 #include "base/Scheduler.h"
+#include "platform/Application.h"
 #include "renderer/Renderer.h"
 #include "wallpaper/ShaderNode.h"
 #include "wallpaper/WallpaperCatalogue.h"
@@ -376,6 +377,23 @@ TEST_F(Session, ThePowersFrameRatePacesEveryMonitorAtOnceAndShowsInStatus)
         EXPECT_NEAR(static_cast<double>(session.microsecondsUntilDue(ms(step.at))), static_cast<double>(step.waitUs), 2.0)
             << step.at;
         EXPECT_EQ(statusOf(ids[0]).frameRate, step.frameRate) << step.at;
+    }
+}
+
+// game.exe's run loop paces every monitor at once, by the Director's animation interval.
+class PacedApplication : public cocos2d::Application {
+public:
+    bool launch() override { return true; }
+    void enterBackground() override {}
+    void enterForeground() override {}
+};
+
+TEST_F(Session, ThePowersFrameRateIsTheRunLoopsIntervalToo)
+{
+    PacedApplication application;
+    for (int framesPerSecond : {30, 15, 60}) {
+        session.setFrameRate(framesPerSecond);
+        EXPECT_NEAR(application.getAnimationInterval(), 1.0 / framesPerSecond, 1e-6) << framesPerSecond;
     }
 }
 
