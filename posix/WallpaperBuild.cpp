@@ -13,6 +13,7 @@
 #include "renderer/backend/GL.h"
 #include "renderer/backend/ProgramGL.h"
 #include "renderer/backend/ProgramState.h"
+#include "wallpaper/ShaderBuildLogs.h"
 #include "wallpaper/ShaderDiagnostics.h"
 #include "wallpaper/ShaderNode.h"
 #include "wallpaper/WallpaperCatalogue.h"
@@ -83,62 +84,9 @@ const cocos2d::backend::ProgramGL* programOf(cocos2d::Scene* scene)
     return nullptr;
 }
 
-// The info logs, which the engine never reads, come from the same texts compiled once more.
-template <typename Get>
-std::string readLog(GLuint object, GLint length, Get get)
-{
-    if (length <= 1 || !get)
-        return std::string();
-    std::string log(static_cast<std::size_t>(length), '\0');
-    GLsizei written = 0;
-    get(object, length, &written, &log[0]);
-    log.resize(static_cast<std::size_t>(written > 0 ? written : 0));
-    return log;
-}
-
-GLuint compileForLog(GLenum stage, const std::string& source, bool& compiled, std::string& log)
-{
-    namespace gl = cocos2d::gl;
-    const GLuint shader = gl::CreateShader(stage);
-    const GLchar* text = source.c_str();
-    const GLint size = static_cast<GLint>(source.size());
-    gl::ShaderSource(shader, 1, &text, &size);
-    gl::CompileShader(shader);
-    GLint status = GL_FALSE, length = 0;
-    gl::GetShaderiv(shader, GL_COMPILE_STATUS, &status);
-    gl::GetShaderiv(shader, GL_INFO_LOG_LENGTH, &length);
-    compiled = status == GL_TRUE;
-    log = readLog(shader, length, cocos2d::gl::GetShaderInfoLog);
-    return shader;
-}
-
-BuildLogs readBuildLogs(const cocos2d::backend::Program& program)
-{
-    namespace gl = cocos2d::gl;
-    BuildLogs logs;
-    if (!gl::isLoaded())
-        return logs;
-    const GLuint vertex = compileForLog(GL_VERTEX_SHADER, program.getVertexShader(), logs.vertexCompiled, logs.vertex);
-    const GLuint fragment =
-        compileForLog(GL_FRAGMENT_SHADER, program.getFragmentShader(), logs.fragmentCompiled, logs.fragment);
-    if (logs.vertexCompiled && logs.fragmentCompiled) {
-        const GLuint linked = gl::CreateProgram();
-        gl::AttachShader(linked, vertex);
-        gl::AttachShader(linked, fragment);
-        gl::LinkProgram(linked);
-        GLint length = 0;
-        gl::GetProgramiv(linked, GL_INFO_LOG_LENGTH, &length);
-        logs.link = readLog(linked, length, cocos2d::gl::GetProgramInfoLog);
-        gl::DeleteProgram(linked);
-    }
-    gl::DeleteShader(vertex);
-    gl::DeleteShader(fragment);
-    return logs;
-}
-
 std::string buildProblem(const std::string& path, const cocos2d::backend::Program& program)
 {
-    const BuildLogs logs = readBuildLogs(program);
+    const BuildLogs logs = readBuildLogs(program.getVertexShader(), program.getFragmentShader());
     // A failed link has had the engine write its one line to standard output, without a line
     // feed; it is ended here, so that whatever comes next starts a line of its own.
     if (logs.vertexCompiled && logs.fragmentCompiled) {

@@ -169,17 +169,49 @@ Position findDeclaration(const std::string& text, const std::string& name)
     return firstUse;
 }
 
-std::vector<Diagnostic> diagnoseBuild(const std::string& file, const std::string& text, const BuildLogs& logs,
-                                      bool built)
+namespace {
+
+// A fragment message in the wrapped text's lines, moved to where its line came from.
+void locateInFile(Diagnostic& d, const BuildOrigin& origin)
 {
+    if (!origin.map)
+        return;
+    SourcePosition at = origin.map->locate(d.line, d.column);
+    // Line 1 of a wrapped text is the wrapper's #version line, ahead of every #line: a message
+    // there about the version is the wrapper's, not about the file's first line.
+    if (d.line == 1 && (d.message.find("version") != std::string::npos || d.message.find("GLSL 3.30") != std::string::npos))
+        at = SourcePosition{SourcePosition::Origin::Wrapper, 0, 0};
+    switch (at.origin) {
+    case SourcePosition::Origin::File: break;
+    case SourcePosition::Origin::Common: d.file = origin.commonFile; break;
+    case SourcePosition::Origin::Wrapper:
+        d.message = std::string("in the lines the wallpaper adds around a ") + dialectName(origin.dialect) +
+                    " shader: " + d.message;
+        break;
+    }
+    d.line = at.line;
+    d.column = at.column;
+}
+
+} // namespace
+
+std::vector<Diagnostic> diagnoseBuild(const std::string& file, const std::string& text, const BuildLogs& logs,
+                                      bool built, const BuildOrigin& origin)
+{
+    const bool ours = origin.dialect == ShaderDialect::Ours;
+    const std::string vertexProgram = ours ? "the built-in vertex program" : "the wallpaper's vertex program";
     std::vector<Diagnostic> out;
     for (Diagnostic d : parseDriverLog(file, std::string(), logs.vertex)) {
         d.line = d.column = 0;
-        d.message = "built-in vertex program: " + d.message;
+        d.message = (ours ? "built-in vertex program: " : "the wallpaper's vertex program: ") + d.message;
         out.push_back(d);
     }
-    for (const Diagnostic& d : parseDriverLog(file, text, logs.fragment))
+    // A message with no line is placed by the identifier it quotes only in a text whose lines are
+    // the driver's: through a wrapper, a place found in the file's text would be moved once more.
+    for (Diagnostic d : parseDriverLog(file, origin.map ? std::string() : text, logs.fragment)) {
+        locateInFile(d, origin);
         out.push_back(d);
+    }
     if (logs.vertexCompiled && logs.fragmentCompiled) {
         for (const Diagnostic& d : parseDriverLog(file, text, logs.link))
             out.push_back(d);
@@ -189,8 +221,8 @@ std::vector<Diagnostic> diagnoseBuild(const std::string& file, const std::string
         Diagnostic d;
         d.file = file;
         d.message = !logs.fragmentCompiled ? "does not compile (the driver gave no reason)"
-                    : !logs.vertexCompiled ? "the built-in vertex program does not compile (the driver gave no reason)"
-                                           : "does not link with the built-in vertex program (the driver gave no reason)";
+                    : !logs.vertexCompiled ? vertexProgram + " does not compile (the driver gave no reason)"
+                                           : "does not link with " + vertexProgram + " (the driver gave no reason)";
         out.push_back(d);
     }
     return out;

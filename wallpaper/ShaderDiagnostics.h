@@ -1,11 +1,14 @@
 #pragma once
 
 // What the graphics driver says about a wallpaper's shader file, as FILE:LINE:COL messages: its
-// info logs parsed, and the messages of one build put in order. Pure text work, shared by
-// nimbo-shader and the Linux wallpaper, which reads the logs itself; nothing here calls GL.
+// info logs parsed, taken back through a dialect's wrapper to the file's own lines, and the
+// messages of one build put in order. Pure text work, shared by nimbo-shader and the Linux
+// wallpaper (ShaderBuildLogs reads the logs); nothing here calls GL.
 
 #include <string>
 #include <vector>
+
+#include "wallpaper/ShaderDialect.h"
 
 enum class Severity { Note, Warning, Error };
 
@@ -44,8 +47,18 @@ struct BuildLogs {
     std::string link;
 };
 
+// How the fragment text the driver compiled came from the file: a dialect's wrapper and its map
+// back to the file's own lines. The default is our own dialect, whose text goes as it is.
+struct BuildOrigin {
+    ShaderDialect dialect = ShaderDialect::Ours;
+    const SourceMap* map = nullptr;  // null: the driver's lines are the file's
+    std::string commonFile;          // where the lines of a folder's Common pass are
+};
+
 // Every message of the build in order: the vertex program's (which are not about file, so they
-// get no place in it), the fragment text's, the link's. A build that failed without an error in
-// the logs gets one that says which step failed.
+// get no place in it), the fragment text's in the file's own lines (or Common's, or marked as the
+// wrapper's), the link's. text is the file's own text, where a link message's identifier is
+// looked for. A build that failed without an error in the logs gets one that says which step
+// failed.
 std::vector<Diagnostic> diagnoseBuild(const std::string& file, const std::string& text, const BuildLogs& logs,
-                                      bool built);
+                                      bool built, const BuildOrigin& origin = BuildOrigin());

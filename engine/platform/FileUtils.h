@@ -1,8 +1,16 @@
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 
 namespace cocos2d {
+
+struct PathInfo {
+    bool exists = false;
+    bool directory = false;
+    std::uint64_t size = 0;  // bytes, for a file
+};
 
 // Finds and reads the program's resource files. Relative names resolve against the resource root:
 // the folder of the executable followed by "Resources/".
@@ -25,6 +33,13 @@ public:
 
     // True when path names an existing file that is not a directory.
     virtual bool isFileExist(const std::string& path) const = 0;
+
+    // What path names, without opening it.
+    virtual PathInfo getPathInfo(const std::string& path) const = 0;
+    // The whole file, when it holds at most limit bytes: a file that a user names can be anything,
+    // so nothing more than limit is ever read. False, with content empty, for a larger file, a
+    // directory or one that cannot be opened.
+    virtual bool readFileUpTo(const std::string& path, std::size_t limit, std::string& content) const = 0;
 
 protected:
     FileUtils() = default;

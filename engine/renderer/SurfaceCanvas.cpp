@@ -15,7 +15,7 @@ void SurfaceCanvas::setScale(float scale)
 
 bool SurfaceCanvas::canScale() const
 {
-    return _viewPresentsScaled || (gl::hasTargetFunctions() && !_targetFailed);
+    return _viewPresentsScaled || (gl::texturesLoaded() && !_targetFailed);
 }
 
 Size SurfaceCanvas::scaledSize(const Size& viewPixels, float scale)

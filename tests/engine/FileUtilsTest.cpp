@@ -113,6 +113,40 @@ TEST_F(FileUtilsTest, AbsentDirectoryAndEmptyGiveEmptyResults)
     EXPECT_EQ(utils->getStringFromFile(""), "");
 }
 
+// A file a user names is looked at before it is read, and never read past the limit.
+TEST_F(FileUtilsTest, ReadsAUsersFileOnlyUpToTheLimit)
+{
+    writeFile("Shaders/Ten.fsh", "0123456789");
+    writeFile("Shaders/Empty.fsh", "");
+    fs::create_directories(root / "Shaders" / "Folder.fsh");
+    struct Case {
+        const char* what;
+        std::string relative;
+        std::size_t limit;
+        bool read;
+        std::string content;
+        bool exists, directory;
+        std::uint64_t size;
+    };
+    const Case cases[] = {
+        {"at the limit", "Shaders/Ten.fsh", 10, true, "0123456789", true, false, 10},
+        {"over it", "Shaders/Ten.fsh", 9, false, "", true, false, 10},
+        {"empty", "Shaders/Empty.fsh", 4, true, "", true, false, 0},
+        {"a directory", "Shaders/Folder.fsh", 100, false, "", true, true, 0},
+        {"missing", "Shaders/None.fsh", 100, false, "", false, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string content = "left over";
+        EXPECT_EQ(utils->readFileUpTo(rootSlash() + c.relative, c.limit, content), c.read);
+        EXPECT_EQ(content, c.content);
+        const cocos2d::PathInfo info = utils->getPathInfo(rootSlash() + c.relative);
+        EXPECT_EQ(info.exists, c.exists);
+        EXPECT_EQ(info.directory, c.directory);
+        EXPECT_EQ(info.size, c.size);
+    }
+}
+
 // A named pipe with no writer would hold a blocking open for good, and a device may never end:
 // neither is a shader file.
 TEST_F(FileUtilsTest, NamedPipesAndDevicesAreNeitherFoundNorRead)
@@ -123,7 +157,12 @@ TEST_F(FileUtilsTest, NamedPipesAndDevicesAreNeitherFoundNorRead)
         SCOPED_TRACE(relative);
         EXPECT_EQ(utils->fullPathForFilename(relative), "");
         const std::string path = rootSlash() + relative;
-        auto read = std::async(std::launch::async, [this, path] { return utils->getStringFromFile(path); });
+        // Both reads: the engine's, and the one of a file a user names.
+        auto read = std::async(std::launch::async, [this, path] {
+            std::string upTo = "left over";
+            const bool got = utils->readFileUpTo(path, 1u << 20, upTo);
+            return utils->getStringFromFile(path) + (got ? "read up to the limit: " + upTo : upTo);
+        });
         if (read.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
             // Let the stuck open go, so that the test ends with its failure.
             const int writer = open(path.c_str(), O_WRONLY | O_NONBLOCK);

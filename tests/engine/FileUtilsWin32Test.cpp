@@ -119,6 +119,40 @@ TEST_F(FileUtilsWin32, ReadsByteForByteEvenWhileAnotherWriterHasTheFileOpen)
     EXPECT_EQ(utils->getStringFromFile(rootUtf8 + "Shaders/none.fsh"), "");
 }
 
+// A file a user names is looked at before it is read, and never read past the limit.
+TEST_F(FileUtilsWin32, ReadsAUsersFileOnlyUpToTheLimit)
+{
+    write(L"Shaders\\bytes.fsh", "0123456789");
+    write(L"Shaders\\empty.fsh", "");
+    CreateDirectoryW((base + L"\\Shaders\\Mandelbrot.fsh").c_str(), nullptr);
+    struct Case {
+        const char* what;
+        std::string path;
+        std::size_t limit;
+        bool read;
+        std::string content;
+        bool exists, directory;
+        unsigned size;
+    };
+    const Case cases[] = {
+        {"at the limit", "Shaders/bytes.fsh", 10, true, "0123456789", true, false, 10},
+        {"over it", "Shaders/bytes.fsh", 9, false, "", true, false, 10},
+        {"empty", "Shaders/empty.fsh", 4, true, "", true, false, 0},
+        {"a directory", "Shaders/Mandelbrot.fsh", 100, false, "", true, true, 0},
+        {"missing", "Shaders/none.fsh", 100, false, "", false, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string content = "left over";
+        EXPECT_EQ(utils->readFileUpTo(rootUtf8 + c.path, c.limit, content), c.read);
+        EXPECT_EQ(content, c.content);
+        const cocos2d::PathInfo info = utils->getPathInfo(rootUtf8 + c.path);
+        EXPECT_EQ(info.exists, c.exists);
+        EXPECT_EQ(info.directory, c.directory);
+        EXPECT_EQ(info.size, c.size);
+    }
+}
+
 // A pipe whose server never writes, and a device: a read must neither wait for them nor take
 // anything from them.
 TEST(FileUtilsWin32Devices, NamedPipesAndDevicesAreNotRead)

@@ -16,93 +16,10 @@
 #include <string>
 #include <vector>
 
-#define STB_IMAGE_IMPLEMENTATION
-#include <stb/stb_image.h>
-
+#include "ToolRun.h"
 #include "wallpaper/WallpaperCatalogue.h"
 
 namespace {
-
-struct ToolRun {
-    int status = -1;
-    std::string output;  // stdout and stderr together
-};
-
-// "egl": no DISPLAY at all, Mesa's surfaceless EGL. "glfw": a hidden GLFW window on the X server.
-std::string backendEnv(const std::string& backend)
-{
-    return backend == "egl" ? "env -u DISPLAY NIMBO_SHADER_GL=egl " : "env NIMBO_SHADER_GL=glfw ";
-}
-
-ToolRun runTool(const std::string& args, const std::string& env = "")
-{
-    const std::string command = env + "MESA_SHADER_CACHE_DISABLE=true " NIMBO_SHADER_EXE " " + args + " 2>&1";
-    ToolRun run;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe)
-        return run;
-    std::array<char, 4096> buffer;
-    std::size_t n;
-    while ((n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0)
-        run.output.append(buffer.data(), n);
-    const int status = pclose(pipe);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
-}
-
-bool hasLine(const std::string& output, const std::string& pattern)
-{
-    const std::regex re(pattern);
-    std::istringstream in(output);
-    for (std::string line; std::getline(in, line);)
-        if (std::regex_search(line, re))
-            return true;
-    return false;
-}
-
-std::string quoteForRegex(const std::string& text)
-{
-    static const std::regex special(R"([.^$|()\[\]{}*+?\\])");
-    return std::regex_replace(text, special, R"(\$&)");
-}
-
-class ToolTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        char templ[] = "/tmp/nimbo-shader-test-XXXXXX";
-        ASSERT_NE(mkdtemp(templ), nullptr);
-        dir = std::string(templ) + "/";
-    }
-
-    void TearDown() override
-    {
-        const std::string command = "rm -rf '" + dir + "'";
-        EXPECT_EQ(std::system(command.c_str()), 0);
-    }
-
-    std::string write(const std::string& name, const std::string& text)
-    {
-        const std::string path = dir + name;
-        FILE* f = std::fopen(path.c_str(), "wb");
-        EXPECT_NE(f, nullptr);
-        if (f) {
-            std::fwrite(text.data(), 1, text.size(), f);
-            std::fclose(f);
-        }
-        return path;
-    }
-
-    std::string dir;
-};
-
-bool lacksDisplay(const std::string& backend)
-{
-    return backend == "glfw" && !std::getenv("DISPLAY");
-}
-#define SKIP_WITHOUT_DISPLAY(backend) \
-    if (lacksDisplay(backend))        \
-    GTEST_SKIP() << "no DISPLAY for the hidden-window case: run under xvfb-run -a"
 
 // ---------------------------------------------------------------- check
 
@@ -230,35 +147,6 @@ const char* const kProbe =
     "    gl_FragColor = vec4(c, 1.0);\n"
     "}\n";
 
-struct Picture {
-    int width = 0, height = 0;
-    std::vector<unsigned char> rgba;
-    // x, y in picture rows: y = 0 is the top, as a PNG stores it.
-    std::array<double, 3> at(int x, int y) const
-    {
-        const std::size_t i = (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)) * 4;
-        return {rgba[i] / 255.0, rgba[i + 1] / 255.0, rgba[i + 2] / 255.0};
-    }
-};
-
-Picture load(const std::string& path)
-{
-    Picture p;
-    int channels = 0;
-    unsigned char* data = stbi_load(path.c_str(), &p.width, &p.height, &channels, 4);
-    if (data) {
-        p.rgba.assign(data, data + static_cast<std::size_t>(p.width) * static_cast<std::size_t>(p.height) * 4);
-        stbi_image_free(data);
-    }
-    return p;
-}
-
-void expectColour(const Picture& p, int x, int y, std::array<double, 3> want, const char* what)
-{
-    const std::array<double, 3> got = p.at(x, y);
-    for (int c = 0; c < 3; ++c)
-        EXPECT_NEAR(got[c], want[c], 2.5 / 255.0) << what << " channel " << c;
-}
 
 class Render : public ToolTest, public ::testing::WithParamInterface<std::string> {};
 

@@ -99,4 +99,43 @@ TEST(DiagnoseBuild, PutsTheMessagesOfOneBuildInOrderAndNamesASilentFailure)
     }
 }
 
+// Through a wrapper the driver's lines are the wrapped text's: each message goes back to the file's
+// own line and column, to the Common pass's file, or is marked as the wrapper's own.
+TEST(DiagnoseBuild, TakesAWrappedTextsMessagesBackToTheFilesLines)
+{
+    SourceMap map;
+    map.insertions.push_back({SourcePosition::Origin::File, 3, 14, 10});  // " = vec3(0)" zeroing a local
+    BuildOrigin origin;
+    origin.dialect = ShaderDialect::Shadertoy;
+    origin.map = &map;
+    origin.commonFile = "wall/Common.glsl";
+    const std::string prelude = std::to_string(kPreludeLineBase + 4);
+    const std::string common = std::to_string(kCommonLineBase + 2);
+    struct Case {
+        const char* what;
+        BuildLogs logs;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"a column past the zeroing moves back", {true, false, "", "0:3(30): error: `q' undeclared\n", ""},
+         "wall/Image.glsl:3:20: error: `q' undeclared"},
+        {"a line of the Common pass", {true, false, "", "0:" + common + "(5): error: bad\n", ""},
+         "wall/Common.glsl:2:5: error: bad"},
+        {"a line of the prelude", {true, false, "", "0:" + prelude + "(1): error: bad\n", ""},
+         "wall/Image.glsl: error: in the lines the wallpaper adds around a Shadertoy shader: bad"},
+        {"the version line ahead of the file's first", {true, false, "", "0:1(10): error: GLSL 3.30 is not supported\n", ""},
+         "wall/Image.glsl: error: in the lines the wallpaper adds around a Shadertoy shader: GLSL 3.30 is not supported"},
+        {"the file's own first line", {true, false, "", "0:1(3): error: syntax error\n", ""},
+         "wall/Image.glsl:1:3: error: syntax error"},
+        {"the vertex program is the wallpaper's", {false, true, "0:2(1): error: bad vertex\n", "", ""},
+         "wall/Image.glsl: error: the wallpaper's vertex program: bad vertex"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<Diagnostic> out = diagnoseBuild("wall/Image.glsl", "", c.logs, false, origin);
+        ASSERT_FALSE(out.empty());
+        EXPECT_EQ(formatDiagnostic(out[0]), c.expected);
+    }
+}
+
 } // namespace

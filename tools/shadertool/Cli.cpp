@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -12,12 +13,16 @@
 #include "renderer/Renderer.h"
 #include "renderer/SurfaceCanvas.h"
 #include "renderer/backend/GL.h"
+#include "platform/FileUtils.h"
 #include "shadertool/Cost.h"
 #include "shadertool/Desktop.h"
 #include "shadertool/OffscreenView.h"
 #include "shadertool/Png.h"
 #include "shadertool/Render.h"
 #include "shadertool/ShaderBuild.h"
+#include "shadertool/ShadertoyImport.h"
+#include "shadertool/WallpaperCheck.h"
+#include "shadertool/WallpaperRender.h"
 #include "shadertool/Watch.h"
 #include "wallpaper/RenderScale.h"
 #include "wallpaper/ShaderNode.h"
@@ -29,17 +34,20 @@ namespace {
 
 const char* const kOverview =
     "nimbo-shader: check, draw, time and preview Nimbo wallpaper shaders, built exactly as the\n"
-    "wallpaper builds them (the file's text unchanged, GLSL 1.10, the built-in vertex program).\n"
+    "wallpaper builds them. A file in our own dialect goes to the driver unchanged (GLSL 1.10, the\n"
+    "built-in vertex program); a Shadertoy, Book of Shaders or GLSL Sandbox file is wrapped with its\n"
+    "inputs (GLSL 3.30); a folder is a wallpaper of several passes (Image.glsl, Buffer A.glsl, ...).\n"
     "\n"
     "usage: nimbo-shader VERB [ARGS...]\n"
-    "  check FILE...                    build each file; print the driver's messages as FILE:LINE:COL,\n"
-    "                                   the active inputs and every input declared with a wrong type\n"
-    "  render FILE --size WxH --time T [--mouse X,Y] --out PICTURE.png\n"
+    "  check FILE|FOLDER...             build each; name its dialect; print the driver's messages as\n"
+    "                                   FILE:LINE:COL, the active inputs and what to change\n"
+    "  render FILE --size WxH --time T [--mouse X,Y] [--frames N] [--date D] --out PICTURE.png\n"
     "                                   draw one frame as the wallpaper would and write it as a PNG\n"
     "  render FILE --monitors WxH+X+Y,... --time T --out PICTURE.png\n"
     "                                   the same for a desktop of several monitors, each its own picture\n"
     "  bench FILE --size WxH [--frames N]\n"
     "                                   median frame time and its ratio to a solid colour, same run\n"
+    "  import EXPORT.json [--out FOLDER] turn a Shadertoy JSON export into a wallpaper folder\n"
     "  watch FILE [--size WxH]          preview window; rebuilds the shader whenever the file is saved\n"
     "  help [VERB], VERB --help         this text, or a verb's own\n"
     "\n"
@@ -51,8 +59,20 @@ const char* const kOverview =
     "NIMBO_SHADER_GL=egl or NIMBO_SHADER_GL=glfw chooses. On Windows: a hidden GLFW window.\n";
 
 const char* const kCheckHelp =
-    "usage: nimbo-shader check FILE...\n"
+    "usage: nimbo-shader check FILE|FOLDER...\n"
     "\n"
+    "Names each one's dialect first (FILE: dialect: ...). Our own dialect, below, is the wallpaper's\n"
+    "nine and every file that declares their inputs. A file with void mainImage(out vec4, in vec2) and\n"
+    "no main() is a Shadertoy shader; one that declares u_time, u_resolution, u_mouse, u_delta,\n"
+    "u_frame or u_date is The Book of Shaders' (glslViewer's); time, resolution, mouse, surfaceSize,\n"
+    "backbuffer or a surfacePosition varying GLSL Sandbox's. Those are wrapped as the wallpaper wraps\n"
+    "them (GLSL 3.30, the dialect's inputs declared and written, locals zeroed as WebGL zeroes them);\n"
+    "their messages carry the file's own lines. A folder is checked pass by pass, with its\n"
+    "wallpaper.toml and images; a channel that gets nothing is a warning (\"uses iChannel1, but no\n"
+    "image is given for channel 1\"). A file that does not build gets one line more:\n"
+    "  FILE: hint: what to change\n"
+    "\n"
+    "Our own dialect:\n"
     "Builds each file as the wallpaper does: reads it, cuts the text at its first NUL byte, and\n"
     "compiles it unchanged (no version line: GLSL 1.10) with the built-in vertex program in a\n"
     "compatibility context, then links. Prints, one line each:\n"
@@ -71,7 +91,8 @@ const char* const kCheckHelp =
     "be read (missing, a directory, no permission).\n";
 
 const char* const kRenderHelp =
-    "usage: nimbo-shader render FILE --size WxH --time T [--mouse X,Y] [--scale S] --out PICTURE.png\n"
+    "usage: nimbo-shader render FILE|FOLDER --size WxH --time T [--mouse X,Y] [--frames N] [--date D]\n"
+    "                           [--scale S [--upscale catmull-rom|bilinear]] --out PICTURE.png\n"
     "       nimbo-shader render FILE --monitors WxH+X+Y[,WxH+X+Y...] --time T [--scale S] --out PICTURE.png\n"
     "\n"
     "Draws one frame as the wallpaper would on a WxH screen (default 1920x1080): the 480 x 320\n"
@@ -88,7 +109,15 @@ const char* const kRenderHelp =
     "may be negative (1280x1024-1280+0 lies left of the primary). The PNG is the desktop's bounding\n"
     "box, black where no monitor is (the gap of an L-shaped layout). --size and --mouse do not apply.\n"
     "\n"
-    "With --scale S (above 0, at most 1), draws as the wallpaper does when it draws at render scale S:\n"
+    "The other dialects and folders are drawn by the wallpaper's passes with a fixed clock: N frames\n"
+    "1/60 s apart, the last at T (iFrame counts them at 60 a second). A wallpaper whose passes keep a\n"
+    "picture (buffers, a backbuffer) draws every frame from 0 by default, anything else just the last;\n"
+    "--frames N draws the last N. --date YYYY-MM-DD[THH:MM[:SS]] is the local date at time 0 (iDate,\n"
+    "u_date), default now. --mouse is a press at X,Y that is still held: Shadertoy's iMouse is then\n"
+    "(x, y, x, -y) in pixels, GLSL Sandbox's mouse X,Y over the design size. --monitors is for our own\n"
+    "dialect only.\n"
+    "\n"
+    "With --scale S (above 0, at most 1; our own dialect), draws as the wallpaper does at render scale S:\n"
     "the shader fills a picture of S times the size (iResolution and u_screenSize are that size,\n"
     "rounded), which is then upscaled to the full size with the wallpaper's filter: Catmull-Rom on a\n"
     "GPU, bilinear on a software renderer (llvmpipe), where each fetch is dear. --upscale catmull-rom\n"
@@ -98,7 +127,7 @@ const char* const kRenderHelp =
     "(written anyway), 2 usage error, unreadable file, or the PNG could not be written.\n";
 
 const char* const kBenchHelp =
-    "usage: nimbo-shader bench FILE --size WxH [--frames N]\n"
+    "usage: nimbo-shader bench FILE --size WxH [--frames N] [--scale S]\n"
     "\n"
     "Times FILE and a solid-colour shader at the same size in one run, in alternating blocks of\n"
     "frames through the wallpaper's own frame (Director, node, uniforms), each frame ended with\n"
@@ -107,7 +136,8 @@ const char* const kBenchHelp =
     "GPU's time too. Then it finds the render scale the wallpaper would choose at that size: it draws\n"
     "at a scale, hands what the frames cost to the wallpaper's own choice (half of 1/60 s a frame,\n"
     "with its steps, hysteresis and floor) as if they came at 60 frames a second, and follows it\n"
-    "until it settles; it prints the scale and what a frame costs there. Budgets are quoted\n"
+    "until it settles; it prints the scale and what a frame costs there (our own dialect). --scale S\n"
+    "times both at render scale S. Budgets are quoted\n"
     "as the ratio at 1920x1080 on llvmpipe with two threads:\n"
     "  LP_NUM_THREADS=2 taskset -c 0,1 nimbo-shader bench FILE --size 1920x1080\n"
     "The machine's load shows in the figures: run it two or three times.\n"
@@ -129,6 +159,22 @@ const char* const kWatchHelp =
     "\n"
     "exit status: 0 the last build was good, 1 it was not, 2 usage error, unreadable file, no window.\n";
 
+const char* const kImportHelp =
+    "usage: nimbo-shader import EXPORT.json [--out FOLDER]\n"
+    "\n"
+    "Turns a Shadertoy export (the JSON its site and its API hand out: {\"Shader\": {...}}, the shader\n"
+    "object itself, or a list of them) into a wallpaper folder: Image.glsl, Buffer A.glsl to Buffer\n"
+    "D.glsl, Common.glsl and wallpaper.toml, with each pass's channels as they were. FOLDER defaults\n"
+    "to the export's name without .json, beside it; it must not exist yet, or be empty. An image\n"
+    "channel takes the file of the same name beside the export (Shadertoy's /media/a/NAME.png ->\n"
+    "NAME.png), copied into the folder. What the wallpaper cannot give (keyboard, sound, video, webcam,\n"
+    "cubemaps, volumes, Shadertoy's own images when they are not there) gets one line each: that\n"
+    "channel reads black, and the folder's wallpaper.toml names what is missing. Then it checks the\n"
+    "folder as check does.\n"
+    "\n"
+    "exit status: 0 imported and it builds, 1 imported but a pass does not build, 2 usage error, an\n"
+    "export that cannot be read or is no Shadertoy export, or a folder that cannot be written.\n";
+
 const char* helpFor(const std::string& verb)
 {
     if (verb == "check")
@@ -139,6 +185,8 @@ const char* helpFor(const std::string& verb)
         return kBenchHelp;
     if (verb == "watch")
         return kWatchHelp;
+    if (verb == "import")
+        return kImportHelp;
     return nullptr;
 }
 
@@ -196,6 +244,29 @@ struct Scaling {
             canvas->upscaler().setFilter(filter);
     }
 };
+
+// "2025-01-15" or "2025-01-15T10:30[:45]", local time.
+bool parseDate(const std::string& text, std::time_t& when)
+{
+    std::tm tm{};
+    int hour = 0, minute = 0, second = 0;
+    char rest = 0;
+    const int n = std::sscanf(text.c_str(), "%d-%d-%dT%d:%d:%d%c", &tm.tm_year, &tm.tm_mon, &tm.tm_mday, &hour,
+                              &minute, &second, &rest);
+    if (!(n == 3 || n == 5 || n == 6) || (n == 3 && text.find('T') != std::string::npos))
+        return false;
+    if (tm.tm_mon < 1 || tm.tm_mon > 12 || tm.tm_mday < 1 || tm.tm_mday > 31 || hour > 23 || minute > 59 || second > 59 ||
+        hour < 0 || minute < 0 || second < 0 || tm.tm_year < 1900 || tm.tm_year > 9999)
+        return false;
+    tm.tm_year -= 1900;
+    tm.tm_mon -= 1;
+    tm.tm_hour = hour;
+    tm.tm_min = minute;
+    tm.tm_sec = second;
+    tm.tm_isdst = -1;
+    when = std::mktime(&tm);
+    return when != static_cast<std::time_t>(-1);
+}
 
 // A verb's arguments: positional ones, and "--name value" options from an allowed list.
 struct Arguments {
@@ -279,16 +350,73 @@ int runCheck(const Arguments& args)
     if (!view)
         return kExitUsage;
     Stage stage(view);
-    std::vector<BuildReport> reports;
+    int code = kExitOk;
     for (const std::string& file : args.positional) {
-        reports.push_back(buildShaderFile(file));
-        printReport(reports.back(), stdout);
-        reports.back().node.reset();
+        if (isOurDialectFile(file)) {
+            BuildReport report = buildShaderFile(file);
+            printReport(report, stdout);
+            report.node.reset();
+            code = std::max(code, exitCodeFor({&report}));
+        } else {
+            const WallpaperCheck check = checkWallpaper(file);
+            printWallpaperCheck(check, stdout);
+            const int status = check.outcome == BuildReport::Outcome::FileError ? kExitUsage
+                               : check.ok()                                     ? kExitOk
+                                                                                : kExitShaderProblem;
+            code = std::max(code, status);
+        }
     }
-    std::vector<const BuildReport*> all;
-    for (const BuildReport& report : reports)
-        all.push_back(&report);
-    return exitCodeFor(all);
+    return code;
+}
+
+// For render and bench of the other dialects and folders: the check, when it has a problem or a
+// warning (what the wrapper did is check's to say); the exit status when it did not build, 0 when it did.
+int stopUnlessWallpaperBuilt(const WallpaperCheck& check)
+{
+    if (!check.ok() || check.count(Severity::Warning) > 0)
+        printWallpaperCheck(check, stdout);
+    if (check.outcome == BuildReport::Outcome::FileError)
+        return kExitUsage;
+    if (check.outcome != BuildReport::Outcome::Built)
+        return kExitShaderProblem;
+    return 0;
+}
+
+int renderOtherDialect(const std::string& file, int width, int height, double time, long frames, std::time_t start,
+                       const cocos2d::Vec2* mouse, const std::string& out)
+{
+    OffscreenView* view = openView(width, height);
+    if (!view)
+        return kExitUsage;
+    Stage stage(view);
+    const WallpaperCheck check = checkWallpaper(file);
+    if (const int failed = stopUnlessWallpaperBuilt(check))
+        return failed;
+    FixedClock clock;
+    clock.time = time;
+    clock.frames = frames > 0 ? frames : framesNeeded(check.plan, time);
+    clock.start = start;
+    clock.click = mouse != nullptr;
+    if (mouse)
+        clock.mouse = *mouse;
+    clock.period = check.period.valid() ? check.period.seconds : 0.0;
+    const cocos2d::Size design = view->getDesignResolutionSize();
+    std::vector<unsigned char> pixels;
+    std::string error;
+    if (!renderWallpaper(check.plan, *view, design, clock, pixels, error)) {
+        std::fprintf(stderr, "nimbo-shader render: %s\n", error.c_str());
+        return kExitShaderProblem;
+    }
+    if (!writePng(out, width, height, pixels)) {
+        std::fprintf(stderr, "nimbo-shader render: cannot write %s\n", out.c_str());
+        return kExitUsage;
+    }
+    const FrameInputs last = frameOf(clock, clock.frames - 1, cocos2d::Size(float(width), float(height)), design);
+    std::printf("wrote %s (%dx%d, design %gx%g, %s, iTime %g, %ld frame%s, iMouse %g,%g)\n", out.c_str(), width, height,
+                static_cast<double>(design.width), static_cast<double>(design.height), dialectName(check.dialect),
+                static_cast<double>(last.time), clock.frames, clock.frames == 1 ? "" : "s",
+                static_cast<double>(last.pointer.position.x), static_cast<double>(last.pointer.position.y));
+    return check.ok() ? kExitOk : kExitShaderProblem;
 }
 
 int renderDesktop(const std::string& file, const std::vector<MonitorRect>& monitors, double time,
@@ -398,6 +526,10 @@ int runRender(const Arguments& args)
                                         "(1 to 16384 a side, the whole desktop too)");
         if (const std::string* t = args.option("--time"); t && (!parseNumber(*t, time) || time < 0.0))
             return usageError("render", "--time wants seconds, 0 or more");
+        if (!isOurDialectFile(args.positional[0]))
+            return usageError("render", "--monitors draws our own dialect only: render the others one size at a time");
+        if (args.option("--frames") || args.option("--date"))
+            return usageError("render", "--frames and --date do not go with --monitors");
         return renderDesktop(args.positional[0], monitors, time, scaling, *out);
     }
     int width = 1920, height = 1080;
@@ -406,6 +538,13 @@ int runRender(const Arguments& args)
     const std::string* out = args.option("--out");
     if (!out || out->empty())
         return usageError("render", "--out PICTURE.png is required");
+    long frames = 0;
+    const std::string* framesText = args.option("--frames");
+    if (framesText && (!parseCount(*framesText, frames) || frames < 1 || frames > 100000))
+        return usageError("render", "--frames wants a count from 1 to 100000");
+    std::time_t start = std::time(nullptr);
+    if (const std::string* date = args.option("--date"); date && !parseDate(*date, start))
+        return usageError("render", "--date wants YYYY-MM-DD or YYYY-MM-DDTHH:MM[:SS], e.g. 2025-01-15T12:00");
     if (const std::string* size = args.option("--size"); size && !parseSize(*size, width, height))
         return usageError("render", "--size wants WxH, e.g. 1920x1080 (1 to 16384 a side)");
     if (const std::string* t = args.option("--time"); t && (!parseNumber(*t, time) || time < 0.0))
@@ -413,6 +552,18 @@ int runRender(const Arguments& args)
     const std::string* mouseText = args.option("--mouse");
     if (mouseText && !parsePoint(*mouseText, mouse))
         return usageError("render", "--mouse wants X,Y in design points, e.g. 240,160");
+    const bool ours = isOurDialectFile(args.positional[0]);
+    if (frames > 0 && !args.option("--time"))
+        time = static_cast<double>(frames - 1) * kFrameSeconds;
+    if (frames > 1 && time + 1e-9 < static_cast<double>(frames - 1) * kFrameSeconds)
+        return usageError("render", "--frames N needs a --time of at least (N - 1) / 60 s");
+    if (!ours && scaling.scale < 1.0f)
+        return usageError("render", "--scale draws our own dialect as the wallpaper does; the others at full size");
+    if (!ours)
+        return renderOtherDialect(args.positional[0], width, height, time, frames, start, mouseText ? &mouse : nullptr,
+                                  *out);
+    if ((framesText || args.option("--date")) && cocos2d::FileUtils::getInstance()->getPathInfo(args.positional[0]).exists)
+        return usageError("render", "--frames and --date are for the other dialects: our own draws one frame");
 
     OffscreenView* view = openView(width, height);
     if (!view)
@@ -471,6 +622,21 @@ int runBench(const Arguments& args)
     if (!view)
         return kExitUsage;
     Stage stage(view);
+    if (!isOurDialectFile(args.positional[0])) {
+        const WallpaperCheck check = checkWallpaper(args.positional[0]);
+        if (const int failed = stopUnlessWallpaperBuilt(check))
+            return failed;
+        Cost cost;
+        std::string error;
+        if (!measureWallpaperCost(check.plan, *view, view->getDesignResolutionSize(), static_cast<int>(frames), cost,
+                                  error)) {
+            std::fprintf(stderr, "nimbo-shader bench: %s\n", error.c_str());
+            return kExitShaderProblem;
+        }
+        std::printf("%s %dx%d: %.3f ms a frame, solid colour %.3f ms, ratio %.2f (medians of %d frames each)\n",
+                    check.path.c_str(), width, height, cost.shaderMs, cost.solidMs, cost.ratio(), cost.frames);
+        return kExitOk;
+    }
     BuildReport report = buildShaderFile(args.positional[0]);
     if (const int failed = stopUnlessBuilt(report))
         return failed;
@@ -521,6 +687,8 @@ int runWatchVerb(const Arguments& args)
         return usageError("watch", "give exactly one shader file");
     WatchOptions options;
     options.file = args.positional[0];
+    if (!isOurDialectFile(options.file))
+        return usageError("watch", "watch previews our own dialect for now: check and render take the others");
     if (const std::string* size = args.option("--size"); size && !parseSize(*size, options.width, options.height))
         return usageError("watch", "--size wants WxH, e.g. 960x640");
     long n = 0;
@@ -539,12 +707,22 @@ int runWatchVerb(const Arguments& args)
     return runWatch(options);
 }
 
+int runImportVerb(const Arguments& args)
+{
+    if (args.positional.size() != 1)
+        return usageError("import", "give exactly one Shadertoy export (a .json file)");
+    const std::string* out = args.option("--out");
+    if (out && out->empty())
+        return usageError("import", "--out wants a folder");
+    return runImport(args.positional[0], out ? *out : std::string());
+}
+
 } // namespace
 
 int runCli(int argc, char** argv)
 {
     if (argc < 2)
-        return usageError("", "no verb given (check, render, bench, watch, help)");
+        return usageError("", "no verb given (check, render, bench, import, watch, help)");
     const std::string verb = argv[1];
     if (verb == "help" || verb == "--help" || verb == "-h") {
         const char* text = argc > 2 ? helpFor(argv[2]) : nullptr;
@@ -561,8 +739,10 @@ int runCli(int argc, char** argv)
     };
     const Verb verbs[] = {
         {"check", {}, runCheck},
-        {"render", {"--size", "--monitors", "--time", "--mouse", "--scale", "--upscale", "--out"}, runRender},
+        {"render", {"--size", "--monitors", "--time", "--mouse", "--frames", "--date", "--scale", "--upscale", "--out"},
+         runRender},
         {"bench", {"--size", "--frames", "--scale"}, runBench},
+        {"import", {"--out"}, runImportVerb},
         {"watch", {"--size", "--frames", "--exit-after-rebuilds", "--snapshot"}, runWatchVerb},
     };
     for (const Verb& v : verbs) {
@@ -578,7 +758,7 @@ int runCli(int argc, char** argv)
         }
         return v.run(args);
     }
-    return usageError("", "unknown verb " + verb + " (check, render, bench, watch, help)");
+    return usageError("", "unknown verb " + verb + " (check, render, bench, import, watch, help)");
 }
 
 } // namespace shadertool

@@ -19,8 +19,6 @@ namespace shadertool {
 
 namespace {
 
-const char* const kSolidColour = "void main()\n{\n    gl_FragColor = vec4(0.2, 0.4, 0.6, 1.0);\n}\n";
-
 // A block switches scenes once; its first frames pay for that and are not timed.
 constexpr int kBlockFrames = 12;
 constexpr int kUntimedFrames = 2;
@@ -36,6 +34,26 @@ double median(std::vector<double> values)
 
 } // namespace
 
+const char* const kSolidColourShader = "void main()\n{\n    gl_FragColor = vec4(0.2, 0.4, 0.6, 1.0);\n}\n";
+
+Cost alternateBlocks(int frames, const std::function<double(int which, bool firstInBlock)>& draw)
+{
+    std::vector<double> times[2];
+    for (int which = 0; static_cast<int>(times[0].size()) < frames || static_cast<int>(times[1].size()) < frames;
+         which = 1 - which) {
+        for (int i = 0; i < kBlockFrames; ++i) {
+            const double ms = draw(which, i == 0);
+            if (i >= kUntimedFrames && static_cast<int>(times[which].size()) < frames)
+                times[which].push_back(ms);
+        }
+    }
+    Cost cost;
+    cost.shaderMs = median(times[1]);
+    cost.solidMs = median(times[0]);
+    cost.frames = frames;
+    return cost;
+}
+
 BuildReport buildSolidColour()
 {
     namespace fs = std::filesystem;
@@ -47,7 +65,7 @@ BuildReport buildSolidColour()
     const fs::path file = folder / ("nimbo-shader-solid-" + std::to_string(random()) + ".fsh");
     {
         std::ofstream out(file, std::ios::binary);
-        out << kSolidColour;
+        out << kSolidColourShader;
     }
     BuildReport report = buildShaderFile(file.string());
     fs::remove(file, error);
@@ -67,29 +85,19 @@ Cost measureCost(Stage& stage, ShaderNode* shader, ShaderNode* solid, int frames
     scenes[0]->retain();
     scenes[1]->retain();
 
-    std::vector<double> times[2];
-    for (int which = 0; static_cast<int>(times[0].size()) < frames || static_cast<int>(times[1].size()) < frames;
-         which = 1 - which) {
-        ShaderNode* node = which ? shader : solid;
-        stage.showScene(scenes[which]);
-        for (int i = 0; i < kBlockFrames; ++i) {
-            const auto start = std::chrono::steady_clock::now();
-            stage.frame();
-            const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-            Stage::advance(node, Stage::kAnimationInterval);
-            if (i >= kUntimedFrames && static_cast<int>(times[which].size()) < frames)
-                times[which].push_back(ms);
-        }
-    }
+    const Cost cost = alternateBlocks(frames, [&](int which, bool firstInBlock) {
+        if (firstInBlock)
+            stage.showScene(scenes[which]);
+        const auto start = std::chrono::steady_clock::now();
+        stage.frame();
+        const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        Stage::advance(which ? shader : solid, Stage::kAnimationInterval);
+        return ms;
+    });
     // The running one stays with the Director until the stage ends.
     scenes[0]->release();
     scenes[1]->release();
     stage.setAfterDraw(nullptr);
-
-    Cost cost;
-    cost.shaderMs = median(times[1]);
-    cost.solidMs = median(times[0]);
-    cost.frames = frames;
     return cost;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,15 @@ struct Cost {
     int frames = 0;         // timed frames of each
     double ratio() const { return solidMs > 0.0 ? shaderMs / solidMs : 0.0; }
 };
+
+// The reference every cost is measured against.
+extern const char* const kSolidColourShader;
+
+// Times two drawings side by side, in alternating blocks, as the wallpaper switches between them:
+// draw(which, firstInBlock) draws one frame of drawing which (0 the solid colour, 1 the shader),
+// ends it with glFinish and says how many ms that took. The first frames of each block pay for the
+// switch and are not timed.
+Cost alternateBlocks(int frames, const std::function<double(int which, bool firstInBlock)>& draw);
 
 // The solid-colour reference, built like any wallpaper from a file of its own (written to the
 // temporary folder and removed again).

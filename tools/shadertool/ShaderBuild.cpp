@@ -10,6 +10,8 @@
 #include "renderer/backend/GL.h"
 #include "renderer/backend/ProgramGL.h"
 #include "renderer/backend/ProgramState.h"
+#include "shadertool/Hints.h"
+#include "wallpaper/ShaderBuildLogs.h"
 #include "wallpaper/ShaderNode.h"
 
 namespace shadertool {
@@ -63,54 +65,6 @@ int BuildReport::count(Severity severity) const
 }
 
 namespace {
-
-struct StageLog {
-    bool compiled = false;
-    std::string log;
-};
-
-// The engine reads no logs (a broken wallpaper stays silent), so the same texts are compiled once
-// more here for the driver's messages.
-StageLog compileForLog(GLenum stage, const std::string& source, GLuint& shader)
-{
-    StageLog result;
-    shader = cocos2d::gl::CreateShader(stage);
-    const GLchar* text = source.c_str();
-    const GLint length = static_cast<GLint>(source.size());
-    cocos2d::gl::ShaderSource(shader, 1, &text, &length);
-    cocos2d::gl::CompileShader(shader);
-    GLint status = GL_FALSE, logLength = 0;
-    cocos2d::gl::GetShaderiv(shader, GL_COMPILE_STATUS, &status);
-    cocos2d::gl::GetShaderiv(shader, GL_INFO_LOG_LENGTH, &logLength);
-    result.compiled = status == GL_TRUE;
-    if (logLength > 1) {
-        std::string log(static_cast<std::size_t>(logLength), '\0');
-        GLsizei written = 0;
-        cocos2d::gl::GetShaderInfoLog(shader, logLength, &written, &log[0]);
-        log.resize(static_cast<std::size_t>(written > 0 ? written : 0));
-        result.log = log;
-    }
-    return result;
-}
-
-std::string linkLog(GLuint vertex, GLuint fragment)
-{
-    const GLuint program = cocos2d::gl::CreateProgram();
-    cocos2d::gl::AttachShader(program, vertex);
-    cocos2d::gl::AttachShader(program, fragment);
-    cocos2d::gl::LinkProgram(program);
-    GLint logLength = 0;
-    cocos2d::gl::GetProgramiv(program, GL_INFO_LOG_LENGTH, &logLength);
-    std::string log;
-    if (logLength > 1) {
-        log.assign(static_cast<std::size_t>(logLength), '\0');
-        GLsizei written = 0;
-        cocos2d::gl::GetProgramInfoLog(program, logLength, &written, &log[0]);
-        log.resize(static_cast<std::size_t>(written > 0 ? written : 0));
-    }
-    cocos2d::gl::DeleteProgram(program);
-    return log;
-}
 
 Diagnostic fileError(const std::string& file, const std::string& message)
 {
@@ -203,28 +157,22 @@ BuildReport buildShaderFile(const std::string& path)
         report.diagnostics.push_back(d);
     }
 
-    GLuint vertexShader = 0, fragmentShader = 0;
-    const StageLog vertex = compileForLog(GL_VERTEX_SHADER, program->getVertexShader(), vertexShader);
-    const StageLog fragment = compileForLog(GL_FRAGMENT_SHADER, report.text, fragmentShader);
-    BuildLogs logs;
-    logs.vertexCompiled = vertex.compiled;
-    logs.fragmentCompiled = fragment.compiled;
-    logs.vertex = vertex.log;
-    logs.fragment = fragment.log;
-    if (vertex.compiled && fragment.compiled)
-        logs.link = linkLog(vertexShader, fragmentShader);
-    cocos2d::gl::DeleteShader(vertexShader);
-    cocos2d::gl::DeleteShader(fragmentShader);
+    const BuildLogs logs = readBuildLogs(program->getVertexShader(), report.text);
     for (const Diagnostic& d : diagnoseBuild(path, report.text, logs, built))
         report.diagnostics.push_back(d);
     // The engine's one message has no line feed of its own; end it so that ours start a line.
-    if (vertex.compiled && fragment.compiled && !built) {
+    if (logs.vertexCompiled && logs.fragmentCompiled && !built) {
         std::fputc('\n', stdout);
         std::fflush(stdout);
     }
 
     if (!built) {
         report.outcome = BuildReport::Outcome::ShaderError;
+        std::vector<Diagnostic> errors;
+        for (const Diagnostic& d : report.diagnostics)
+            if (d.severity == Severity::Error)
+                errors.push_back(d);
+        report.hint = hintFor(ShaderDialect::Ours, report.text, errors);
         return report;
     }
 
@@ -241,6 +189,9 @@ BuildReport buildShaderFile(const std::string& path)
 
 void printReport(const BuildReport& report, std::FILE* out)
 {
+    if (report.outcome != BuildReport::Outcome::FileError)
+        std::fprintf(out, "%s: dialect: ours (the text as it is, GLSL 1.10, with the built-in vertex program)\n",
+                     report.file.c_str());
     for (const Diagnostic& d : report.diagnostics)
         std::fprintf(out, "%s\n", formatDiagnostic(d).c_str());
     if (report.outcome == BuildReport::Outcome::FileError) {
@@ -268,6 +219,8 @@ void printReport(const BuildReport& report, std::FILE* out)
         counts += (counts.empty() ? "" : ", ") + std::to_string(warnings) + (warnings == 1 ? " warning" : " warnings");
     std::fprintf(out, "%s: %s%s\n", report.file.c_str(), report.ok() ? "ok" : "FAILED",
                  counts.empty() ? "" : (" (" + counts + ")").c_str());
+    if (!report.hint.empty())
+        std::fprintf(out, "%s: hint: %s\n", report.file.c_str(), report.hint.c_str());
     std::fflush(out);
 }
 

@@ -44,6 +44,7 @@ struct BuildReport {
     std::string text;  // the fragment text the driver was given
     LoopPeriod period; // what its "// @period" line declares, as the node reads it
     LowestScale lowest; // what its "// @lowest-scale" line declares, as the wallpaper reads it
+    std::string hint;  // what to change, when it does not build
     NodeRef node;      // the node, when it built
 
     bool ok() const { return outcome == Outcome::Built && !inputError; }

@@ -75,4 +75,50 @@ std::string FileUtilsLinux::getStringFromFile(const std::string& fullPath) const
     return content;
 }
 
+PathInfo FileUtilsLinux::getPathInfo(const std::string& path) const
+{
+    PathInfo result;
+    struct stat info;
+    if (path.empty() || stat(path.c_str(), &info) != 0)
+        return result;
+    result.exists = true;
+    result.directory = S_ISDIR(info.st_mode);
+    result.size = result.directory ? 0 : static_cast<std::uint64_t>(info.st_size);
+    return result;
+}
+
+bool FileUtilsLinux::readFileUpTo(const std::string& path, std::size_t limit, std::string& content) const
+{
+    content.clear();
+    if (path.empty())
+        return false;
+    // As getStringFromFile: a named pipe must not hold the open.
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0)
+        return false;
+    struct stat info;
+    bool ok = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && static_cast<std::uint64_t>(info.st_size) <= limit;
+    if (ok) {
+        // One byte more than the limit shows a file that grew since fstat.
+        content.resize(static_cast<std::size_t>(info.st_size) + 1);
+        std::size_t done = 0;
+        while (done < content.size()) {
+            const ssize_t n = read(fd, &content[done], content.size() - done);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0)
+                ok = false;
+            if (n <= 0)
+                break;
+            done += static_cast<std::size_t>(n);
+        }
+        content.resize(done);
+        ok = ok && done <= limit;
+    }
+    close(fd);
+    if (!ok)
+        content.clear();
+    return ok;
+}
+
 } // namespace cocos2d

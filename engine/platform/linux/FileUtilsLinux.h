@@ -9,6 +9,8 @@ public:
     FileUtilsLinux();
     std::string getStringFromFile(const std::string& fullPath) const override;
     bool isFileExist(const std::string& path) const override;
+    PathInfo getPathInfo(const std::string& path) const override;
+    bool readFileUpTo(const std::string& path, std::size_t limit, std::string& content) const override;
 
 protected:
     std::string executableFolder() const override;

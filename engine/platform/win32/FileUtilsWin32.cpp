@@ -100,4 +100,52 @@ std::string FileUtilsWin32::getStringFromFile(const std::string& fullPath) const
     return content;
 }
 
+PathInfo FileUtilsWin32::getPathInfo(const std::string& path) const
+{
+    PathInfo result;
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (path.empty() || !GetFileAttributesExW(toWide(path).c_str(), GetFileExInfoStandard, &data))
+        return result;
+    result.exists = true;
+    result.directory = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    if (!result.directory)
+        result.size = (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+    return result;
+}
+
+bool FileUtilsWin32::readFileUpTo(const std::string& path, std::size_t limit, std::string& content) const
+{
+    content.clear();
+    if (path.empty())
+        return false;
+    HANDLE file = CreateFileW(toWide(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    LARGE_INTEGER size;
+    bool ok = GetFileType(file) == FILE_TYPE_DISK && GetFileSizeEx(file, &size) && size.QuadPart >= 0 &&
+              static_cast<std::uint64_t>(size.QuadPart) <= limit;
+    if (ok) {
+        // One byte more than the limit shows a file that grew since the size was read.
+        content.resize(static_cast<std::size_t>(size.QuadPart) + 1);
+        std::size_t done = 0;
+        while (done < content.size()) {
+            DWORD n = 0;
+            if (!ReadFile(file, &content[done], static_cast<DWORD>(content.size() - done), &n, nullptr)) {
+                ok = false;
+                break;
+            }
+            if (n == 0)
+                break;
+            done += n;
+        }
+        content.resize(done);
+        ok = ok && done <= limit;
+    }
+    CloseHandle(file);
+    if (!ok)
+        content.clear();
+    return ok;
+}
+
 } // namespace cocos2d

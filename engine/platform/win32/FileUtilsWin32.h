@@ -10,6 +10,8 @@ public:
     FileUtilsWin32();
     std::string getStringFromFile(const std::string& fullPath) const override;
     bool isFileExist(const std::string& path) const override;
+    PathInfo getPathInfo(const std::string& path) const override;
+    bool readFileUpTo(const std::string& path, std::size_t limit, std::string& content) const override;
 
 protected:
     std::string executableFolder() const override;

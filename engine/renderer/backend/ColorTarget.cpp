@@ -20,7 +20,7 @@ bool ColorTarget::resize(int width, int height)
     if (isValid() && width == _width && height == _height)
         return true;
     release();
-    if (!gl::hasTargetFunctions() || width < 1 || height < 1)
+    if (!gl::texturesLoaded() || width < 1 || height < 1)
         return false;
     GLint maxSide = 0;
     gl::GetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSide);

@@ -12,7 +12,7 @@ namespace gl {
 
 #define COCOS2D_GL_DEFINE(type, name, glName) type name = nullptr;
 COCOS2D_GL_FUNCTIONS(COCOS2D_GL_DEFINE)
-COCOS2D_GL_TARGET_FUNCTIONS(COCOS2D_GL_DEFINE)
+COCOS2D_GL_TEXTURE_FUNCTIONS(COCOS2D_GL_DEFINE)
 COCOS2D_GL_TIMER_FUNCTIONS(COCOS2D_GL_DEFINE)
 COCOS2D_GL_TOOL_FUNCTIONS(COCOS2D_GL_DEFINE)
 #undef COCOS2D_GL_DEFINE
@@ -20,9 +20,9 @@ COCOS2D_GL_TOOL_FUNCTIONS(COCOS2D_GL_DEFINE)
 namespace {
 
 bool loaded = false;
-bool toolsLoaded = false;
-bool targetsLoaded = false;
-bool timersLoaded = false;
+bool texturesComplete = false;
+bool timersComplete = false;
+bool toolsComplete = false;
 bool software = false;
 
 const char* text(GLenum name)
@@ -59,8 +59,8 @@ bool hasExtension(const char* name)
 
 bool softwareRenderer()
 {
-    const char* renderer = text(GL_RENDERER);
     static const char* const kSoftware[] = {"llvmpipe", "softpipe", "swrast", "Software Rasterizer", "GDI Generic"};
+    const char* renderer = text(GL_RENDERER);
     for (const char* name : kSoftware) {
         if (std::strstr(renderer, name))
             return true;
@@ -70,77 +70,66 @@ bool softwareRenderer()
 
 } // namespace
 
+// Resolves one list into `complete`, which stays true only while every function is found; a list
+// that is not complete is left all null, so no part of it is ever called.
+#define COCOS2D_GL_LOAD(type, name, glName)                              \
+    name = complete ? reinterpret_cast<type>(resolve(glName)) : nullptr; \
+    complete = complete && name != nullptr;
+#define COCOS2D_GL_RESET(type, name, glName) name = nullptr;
+#define COCOS2D_GL_LOAD_LIST(LIST, complete) \
+    do {                                      \
+        LIST(COCOS2D_GL_LOAD)                 \
+        if (!complete) {                      \
+            LIST(COCOS2D_GL_RESET)            \
+        }                                     \
+    } while (false)
+
 bool loadFunctions(ProcResolver resolve)
 {
     bool complete = resolve != nullptr;
-#define COCOS2D_GL_LOAD(type, name, glName)                           \
-    name = complete ? reinterpret_cast<type>(resolve(glName)) : nullptr; \
-    complete = complete && name != nullptr;
-    COCOS2D_GL_FUNCTIONS(COCOS2D_GL_LOAD)
-#undef COCOS2D_GL_LOAD
-
-    // Each optional list is all or nothing, like the one above.
-    bool targets = complete, timers = complete, tools = complete;
-#define COCOS2D_GL_LOAD_INTO(flag, type, name, glName)               \
-    name = flag ? reinterpret_cast<type>(resolve(glName)) : nullptr; \
-    flag = flag && name != nullptr;
-#define COCOS2D_GL_LOAD_TARGET(type, name, glName) COCOS2D_GL_LOAD_INTO(targets, type, name, glName)
-#define COCOS2D_GL_LOAD_TIMER(type, name, glName) COCOS2D_GL_LOAD_INTO(timers, type, name, glName)
-#define COCOS2D_GL_LOAD_TOOL(type, name, glName) COCOS2D_GL_LOAD_INTO(tools, type, name, glName)
-    COCOS2D_GL_TARGET_FUNCTIONS(COCOS2D_GL_LOAD_TARGET)
-    COCOS2D_GL_TIMER_FUNCTIONS(COCOS2D_GL_LOAD_TIMER)
-    COCOS2D_GL_TOOL_FUNCTIONS(COCOS2D_GL_LOAD_TOOL)
-#undef COCOS2D_GL_LOAD_TARGET
-#undef COCOS2D_GL_LOAD_TIMER
-#undef COCOS2D_GL_LOAD_TOOL
-#undef COCOS2D_GL_LOAD_INTO
-
-    if (complete) {
-        targets = targets && (versionAtLeast(3, 0) || hasExtension("GL_ARB_framebuffer_object"));
-        timers = timers && (versionAtLeast(3, 3) || hasExtension("GL_ARB_timer_query") ||
-                            hasExtension("GL_EXT_timer_query"));
-    }
-
-#define COCOS2D_GL_RESET(type, name, glName) name = nullptr;
-    if (!complete) {
-        COCOS2D_GL_FUNCTIONS(COCOS2D_GL_RESET)
-    }
-    if (!targets) {
-        COCOS2D_GL_TARGET_FUNCTIONS(COCOS2D_GL_RESET)
-    }
-    if (!timers) {
+    COCOS2D_GL_LOAD_LIST(COCOS2D_GL_FUNCTIONS, complete);
+    loaded = complete;
+    // The optional lists only beside the required one.
+    COCOS2D_GL_LOAD_LIST(COCOS2D_GL_TEXTURE_FUNCTIONS, complete);
+    texturesComplete = complete;
+    complete = loaded;
+    // A resolver hands out entry points the driver may not support (Mesa's do for any name): timer
+    // queries count only where the context says it has them.
+    COCOS2D_GL_LOAD_LIST(COCOS2D_GL_TIMER_FUNCTIONS, complete);
+    timersComplete = complete && (versionAtLeast(3, 3) || hasExtension("GL_ARB_timer_query") ||
+                                  hasExtension("GL_EXT_timer_query"));
+    if (!timersComplete) {
         COCOS2D_GL_TIMER_FUNCTIONS(COCOS2D_GL_RESET)
     }
-    if (!tools) {
-        COCOS2D_GL_TOOL_FUNCTIONS(COCOS2D_GL_RESET)
-    }
-#undef COCOS2D_GL_RESET
-    loaded = complete;
-    targetsLoaded = targets;
-    timersLoaded = timers;
-    toolsLoaded = tools && targets;
-    software = complete && softwareRenderer();
+    complete = loaded;
+    COCOS2D_GL_LOAD_LIST(COCOS2D_GL_TOOL_FUNCTIONS, complete);
+    toolsComplete = complete;
+    software = loaded && softwareRenderer();
     return loaded;
 }
+
+#undef COCOS2D_GL_LOAD_LIST
+#undef COCOS2D_GL_RESET
+#undef COCOS2D_GL_LOAD
 
 bool isLoaded()
 {
     return loaded;
 }
 
-bool hasToolFunctions()
+bool texturesLoaded()
 {
-    return toolsLoaded;
+    return texturesComplete;
 }
 
-bool hasTargetFunctions()
+bool hasToolFunctions()
 {
-    return targetsLoaded;
+    return toolsComplete;
 }
 
 bool hasTimerQueries()
 {
-    return timersLoaded;
+    return timersComplete;
 }
 
 bool isSoftwareRenderer()

@@ -63,6 +63,7 @@ using TexImage2DProc = void(COCOS2D_GLAPIENTRY*)(GLenum target, GLint level, GLi
                                                  GLsizei height, GLint border, GLenum format, GLenum type,
                                                  const void* pixels);
 using TexParameteriProc = void(COCOS2D_GLAPIENTRY*)(GLenum target, GLenum name, GLint value);
+using PixelStoreiProc = void(COCOS2D_GLAPIENTRY*)(GLenum name, GLint value);
 
 // X(type, our name, GL name): the whole list, declared here and defined and loaded in GL.cpp.
 #define COCOS2D_GL_FUNCTIONS(X)                                          \
@@ -110,22 +111,30 @@ using TexParameteriProc = void(COCOS2D_GLAPIENTRY*)(GLenum target, GLenum name, 
     X(PFNGLDISABLEVERTEXATTRIBARRAYPROC, DisableVertexAttribArray, "glDisableVertexAttribArray") \
     X(PFNGLVERTEXATTRIBPOINTERPROC, VertexAttribPointer, "glVertexAttribPointer")
 
-// A colour target of a surface's own, drawn into at a lower scale and upscaled onto the view, and
-// the framebuffer objects that the tools' offscreen frames are drawn into. Loaded with the list
-// above by the same loader, but not required by it: the wallpaper runs on a driver that lacks
-// them (framebuffer objects are core only from GL 3.0), always at full scale.
-#define COCOS2D_GL_TARGET_FUNCTIONS(X)                                                    \
+// Textures, render targets and sampler objects: what a wallpaper with images and buffers draws
+// with, and a surface drawn at a lower render scale. OpenGL 3.3, which the dialects other than ours
+// need anyway; loaded apart from the list above, so that a driver without them still draws our
+// own wallpapers (at full scale).
+#define COCOS2D_GL_TEXTURE_FUNCTIONS(X)                                                   \
     X(GenTexturesProc, GenTextures, "glGenTextures")                                      \
     X(DeleteTexturesProc, DeleteTextures, "glDeleteTextures")                             \
     X(BindTextureProc, BindTexture, "glBindTexture")                                      \
     X(TexImage2DProc, TexImage2D, "glTexImage2D")                                         \
     X(TexParameteriProc, TexParameteri, "glTexParameteri")                                \
+    X(PixelStoreiProc, PixelStorei, "glPixelStorei")                                      \
     X(PFNGLACTIVETEXTUREPROC, ActiveTexture, "glActiveTexture")                           \
+    X(PFNGLGENERATEMIPMAPPROC, GenerateMipmap, "glGenerateMipmap")                        \
     X(PFNGLGENFRAMEBUFFERSPROC, GenFramebuffers, "glGenFramebuffers")                     \
     X(PFNGLDELETEFRAMEBUFFERSPROC, DeleteFramebuffers, "glDeleteFramebuffers")            \
     X(PFNGLBINDFRAMEBUFFERPROC, BindFramebuffer, "glBindFramebuffer")                     \
     X(PFNGLFRAMEBUFFERTEXTURE2DPROC, FramebufferTexture2D, "glFramebufferTexture2D")      \
-    X(PFNGLCHECKFRAMEBUFFERSTATUSPROC, CheckFramebufferStatus, "glCheckFramebufferStatus")
+    X(PFNGLCHECKFRAMEBUFFERSTATUSPROC, CheckFramebufferStatus, "glCheckFramebufferStatus") \
+    X(PFNGLBLITFRAMEBUFFERPROC, BlitFramebuffer, "glBlitFramebuffer")                     \
+    X(PFNGLCLEARBUFFERFVPROC, ClearBufferfv, "glClearBufferfv")                           \
+    X(PFNGLGENSAMPLERSPROC, GenSamplers, "glGenSamplers")                                 \
+    X(PFNGLDELETESAMPLERSPROC, DeleteSamplers, "glDeleteSamplers")                        \
+    X(PFNGLBINDSAMPLERPROC, BindSampler, "glBindSampler")                                 \
+    X(PFNGLSAMPLERPARAMETERIPROC, SamplerParameteri, "glSamplerParameteri")
 
 // Timer queries (GL 3.3, ARB_timer_query, EXT_timer_query): what a frame cost the GPU, read a few
 // frames later. Not required: without them a frame's cost is its own time.
@@ -137,8 +146,10 @@ using TexParameteriProc = void(COCOS2D_GLAPIENTRY*)(GLenum target, GLenum name, 
     X(PFNGLGETQUERYOBJECTIVPROC, GetQueryObjectiv, "glGetQueryObjectiv")                  \
     X(PFNGLGETQUERYOBJECTUI64VPROC, GetQueryObjectui64v, "glGetQueryObjectui64v")
 
-// What the tools call beyond the engine's own needs: the info logs that the engine deliberately
-// never reads, and renderbuffers for their offscreen frames (with the target functions above).
+// What the tools and the Linux wallpaper's diagnostics call beyond that: the info logs that the
+// engine deliberately never reads, and the renderbuffers that the tools' offscreen frames are
+// drawn into (with the framebuffer objects above). Loaded by the same loader, but required by
+// neither list above.
 #define COCOS2D_GL_TOOL_FUNCTIONS(X)                                                     \
     X(PFNGLGETSHADERINFOLOGPROC, GetShaderInfoLog, "glGetShaderInfoLog")                 \
     X(PFNGLGETPROGRAMINFOLOGPROC, GetProgramInfoLog, "glGetProgramInfoLog")              \
@@ -150,7 +161,7 @@ using TexParameteriProc = void(COCOS2D_GLAPIENTRY*)(GLenum target, GLenum name, 
 
 #define COCOS2D_GL_DECLARE(type, name, glName) extern type name;
 COCOS2D_GL_FUNCTIONS(COCOS2D_GL_DECLARE)
-COCOS2D_GL_TARGET_FUNCTIONS(COCOS2D_GL_DECLARE)
+COCOS2D_GL_TEXTURE_FUNCTIONS(COCOS2D_GL_DECLARE)
 COCOS2D_GL_TIMER_FUNCTIONS(COCOS2D_GL_DECLARE)
 COCOS2D_GL_TOOL_FUNCTIONS(COCOS2D_GL_DECLARE)
 #undef COCOS2D_GL_DECLARE
@@ -167,11 +178,11 @@ using ProcResolver = ProcAddress (*)(const char* name);
 bool loadFunctions(ProcResolver resolve);
 // True once loadFunctions() has succeeded; until then the backend makes no GL call.
 bool isLoaded();
-// True when the last load also found every function of the tools' list and of the targets'.
+// True when loadFunctions() also found every texture function; until then textures and render
+// targets make no GL call and stay empty.
+bool texturesLoaded();
+// True when it also found every function of the tools' list.
 bool hasToolFunctions();
-// True when the driver has the target functions and framebuffer objects (GL 3.0 or
-// ARB_framebuffer_object): a surface may then be drawn at a lower scale.
-bool hasTargetFunctions();
 // True when the driver has timer queries (GL 3.3, ARB_timer_query or EXT_timer_query). A
 // resolver hands out entry points that the driver may not support (Mesa's do for every name),
 // so both are decided from the version and the extensions the context reports.

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "base/Ref.h"
+
+namespace cocos2d {
+namespace backend {
+
+// 16 or 32 bits of float a channel: a buffer pass keeps numbers, not colours, from frame to frame.
+enum class TargetFormat { Half, Float };
+
+// Two float RGBA pictures of one size: the one drawn last (current) and the one before it
+// (previous). A pass draws into the other one while it reads the current, and swap() then makes
+// the new picture current: so a pass can read its own last frame, and never the picture it writes.
+class RenderTarget : public Ref {
+public:
+    explicit RenderTarget(TargetFormat format);
+    ~RenderTarget() override;
+    RenderTarget(const RenderTarget&) = delete;
+    RenderTarget& operator=(const RenderTarget&) = delete;
+
+    // Both pictures at width x height, every channel 0 (what a buffer holds before its first
+    // frame). False, with no pictures left, when the driver cannot make them: a size beyond its
+    // limit, no memory, or no float targets.
+    bool resize(int width, int height);
+    bool isValid() const { return _framebuffers[0] != 0; }
+    int width() const { return _width; }
+    int height() const { return _height; }
+    TargetFormat format() const { return _format; }
+
+    // Draws go into the picture that is not current, over all of it. The caller puts back the
+    // framebuffer and viewport it had.
+    void bindForDrawing() const;
+    // After drawing: the picture just drawn becomes current.
+    void swap() { _current = 1 - _current; }
+
+    unsigned int currentTexture() const { return _textures[_current]; }
+    unsigned int previousTexture() const { return _textures[1 - _current]; }
+    // Mipmaps of the current picture, for a channel that reads it with a mipmap filter.
+    void generateMipmaps() const;
+
+    // Live RenderTarget objects, for leak checks.
+    static int liveTargetCount();
+
+private:
+    void deleteObjects();
+
+    TargetFormat _format;
+    unsigned int _textures[2] = {0, 0};
+    unsigned int _framebuffers[2] = {0, 0};
+    int _current = 0;
+    int _width = 0;
+    int _height = 0;
+};
+
+} // namespace backend
+} // namespace cocos2d
