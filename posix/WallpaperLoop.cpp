@@ -9,6 +9,7 @@
 
 #include "DesktopBackends.h"
 #include "StopSignals.h"
+#include "TrayMenuModel.h"
 #include "WallpaperBuild.h"
 #include "base/Director.h"
 
@@ -39,10 +40,24 @@ cocos2d::Scene* WallpaperLoop::make(int32_t wallpaper, std::string& problem)
 
 void WallpaperLoop::cannotShow(MonitorId, const std::string& problem)
 {
+    sayOnce(problem);
+}
+
+void WallpaperLoop::sayOnce(const std::string& problem)
+{
     if (problem == _told)
         return;
     _told = problem;
     say(problem);
+}
+
+void WallpaperLoop::showOnEveryMonitor(int32_t wallpaper)
+{
+    // The menu has no place for an answer: a wallpaper that cannot be shown says why on standard
+    // error, as at start, and the monitors keep what they show.
+    std::string problem;
+    if (!_session.show(wallpaper, kAllMonitors, &problem) && !problem.empty())
+        sayOnce(problem);
 }
 
 std::vector<OutputStatus> WallpaperLoop::outputStatus() const
@@ -61,8 +76,9 @@ bool WallpaperLoop::showWallpaper(int32_t wallpaper, const std::string& name, st
     return (name.empty() || monitor != 0) && _session.show(wallpaper, monitor, &problem);
 }
 
-int WallpaperLoop::run(const std::string& forcedBackend)
+int WallpaperLoop::run(const Options& options)
 {
+    const std::string& forcedBackend = options.backend;
     sigset_t waitMask;
     takeStopSignals(waitMask);
 
@@ -112,6 +128,9 @@ int WallpaperLoop::run(const std::string& forcedBackend)
         }
     }
 
+    if (options.tray)
+        _tray = StatusNotifierTray::open(wallpaperTrayMenu(userPrefersChinese()), *this);
+
     if (loop(waitMask)) {
         say(std::string("lost the connection to ") + running->server);
         return 1;
@@ -136,7 +155,10 @@ bool WallpaperLoop::loop(const sigset_t& waitMask)
         _control.pollFds(controlFds);
         fds.clear();
         fds.push_back(pollfd{_backend->fd(), POLLIN, 0});
-        // The control socket's descriptors come right after the backend's, the power's bus last.
+        // The tray's descriptor follows the backend's while the bus is there (-1 is skipped by ppoll),
+        // then the control socket's, the power's bus last.
+        const bool tray = _tray && _tray->fd() >= 0;
+        fds.push_back(pollfd{tray ? _tray->fd() : -1, tray ? _tray->events() : short(0), 0});
         for (int fd : controlFds)
             fds.push_back(pollfd{fd, POLLIN, 0});
         const bool powerBus = _power.fd() >= 0;
@@ -149,6 +171,8 @@ bool WallpaperLoop::loop(const sigset_t& waitMask)
         const bool drawing = timeoutUs >= 0;
         timeoutUs = sooner(timeoutUs, controlMs >= 0 ? controlMs * 1000LL : -1);
         timeoutUs = sooner(timeoutUs, _power.microsecondsUntilDue(now, drawing));
+        const long long trayUs = tray ? _tray->timeoutUs() : -1;
+        timeoutUs = sooner(timeoutUs, trayUs);
         const timespec timeout{static_cast<time_t>(timeoutUs / 1000000), static_cast<long>(timeoutUs % 1000000) * 1000L};
         const int ready = ppoll(fds.data(), fds.size(), timeoutUs < 0 ? nullptr : &timeout, &waitMask);
 
@@ -157,8 +181,11 @@ bool WallpaperLoop::loop(const sigset_t& waitMask)
             return true;
         if (ready < 0 && errno != EINTR)
             return true;
+        // The tray runs when the bus has something, or when a time limit of its own ran out.
+        if (tray && ((ready > 0 && fds[1].revents) || (trayUs >= 0 && ready == 0 && trayUs <= timeoutUs)))
+            _tray->process();
         bool control = controlFds.size() > 1;  // clients waiting, with time limits to keep
-        for (std::size_t i = 1; i <= controlFds.size(); ++i)
+        for (std::size_t i = 2; i < 2 + controlFds.size(); ++i)
             control = control || fds[i].revents != 0;
         if (control)
             _control.serve(*this);

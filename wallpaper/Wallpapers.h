@@ -26,6 +26,11 @@ constexpr const char* menuLabel(WallpaperGroup group)
     return "";
 }
 
+// The tray's own texts, beside the wallpapers': its exit item and the icon's tooltip ("壁纸":
+// wallpaper). UTF-8, for the Windows menu and the Linux tray alike.
+inline constexpr const char* kTrayExitLabel = "&退出";
+inline constexpr const char* kTrayTip = "Nimbo壁纸";
+
 struct Wallpaper {
     int32_t index;           // the wallpaper index: what selectWallpaper is given
     const char* shaderPath;  // the fragment shader file, relative to the resource root

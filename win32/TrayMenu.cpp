@@ -4,22 +4,11 @@
 
 #include "win32/TrayMenu.h"
 
-#include <iterator>
-
 #include "win32/DesktopEmbedder.h"
+#include "win32/WideLabel.h"
 #include "wallpaper/WallpaperCatalogue.h"
 
 namespace {
-
-// A label of the table, in the UTF-16 that the menu's wide calls take.
-struct WideLabel {
-    explicit WideLabel(const char* utf8)
-    {
-        if (!MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8, -1, text, static_cast<int>(std::size(text))))
-            text[0] = L'\0';
-    }
-    wchar_t text[64];
-};
 
 HMENU buildTrayMenu()
 {
@@ -36,7 +25,7 @@ HMENU buildTrayMenu()
         previous = &wallpaper;
     }
     AppendMenuW(top, MF_SEPARATOR, 0, nullptr);
-    AppendMenuW(top, MF_STRING, kTrayExitCommand, kTrayExitLabel);
+    AppendMenuW(top, MF_STRING, kTrayExitCommand, WideLabel(kTrayExitLabel).text);
     return top;
 }
 
