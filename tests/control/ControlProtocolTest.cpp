@@ -144,7 +144,11 @@ TEST(ControlProtocol, ListAndQueryDescribeEveryOutput)
 {
     FakeTarget target;
     target.outputs[1].wallpaper = 4;
-    target.outputs.push_back({"DP-2", 1280, 1024, 4, true, true, 30});
+    target.outputs[0].scale = 0.7f;
+    target.outputs[0].framesPerSecond = 59.84;
+    target.outputs[1].framesPerSecond = 0.0;
+    target.outputs[1].frameRate = 30;
+    target.outputs.push_back({"DP-2", 1280, 1024, 4, true, true, 30, 1.0f, 0.0, 15});
     EXPECT_EQ(handleControlRequest("list", target),
               "ok\n"
               "0 Clouds_2D\n1 Clouds_3D\n2 Clouds_Max\n3 Clouds_Prtean\n"
@@ -152,9 +156,9 @@ TEST(ControlProtocol, ListAndQueryDescribeEveryOutput)
               "5 Colourful_Bubbles\n6 Julia_Traps\n7 Julia_Distance\n8 Mandelbrot\n");
     EXPECT_EQ(handleControlRequest("query", target),
               "ok\n"
-              "DP-1 2560x1440 drawing Solid_Bubbles 120 frames\n"
-              "HDMI-A-1 1920x1080 paused Solid_Bubbles 7 frames\n"
-              "DP-2 1280x1024 failed Solid_Bubbles 30 frames\n");
+              "DP-1 2560x1440 drawing Solid_Bubbles 120 frames scale 0.7 59.8 frames/s limit 60\n"
+              "HDMI-A-1 1920x1080 paused Solid_Bubbles 7 frames scale 1 0.0 frames/s limit 30\n"
+              "DP-2 1280x1024 failed Solid_Bubbles 30 frames scale 1 0.0 frames/s limit 15\n");
     EXPECT_FALSE(target.quitAsked);
     EXPECT_EQ(handleControlRequest("quit", target), "ok\n");
     EXPECT_TRUE(target.quitAsked);
