@@ -84,7 +84,14 @@ void FrameCostMeter::presented()
 
 void FrameCostMeter::kept()
 {
-    if (_timing && !_gpu && gl::isSoftwareRenderer())
+    if (!_timing || _gpu)
+        return;  // the GPU's queries time it wherever it runs
+    if (++_keptSinceTimed < kKeptPerTimed) {
+        _timing = false;
+        return;
+    }
+    _keptSinceTimed = 0;
+    if (gl::isLoaded())
         gl::Finish();
     presented();
 }
