@@ -27,12 +27,16 @@
 #
 # Environment:
 #   BENCH_SECONDS (20), BENCH_ROUNDS (3), BENCH_SETTLE (2)
+#   BENCH_SETTINGS        the settings to run, of "1 solid,1 bubbles,2 solid,2 bubbles" (all)
 #   BENCH_RESULTS         a file to keep the records in (bench/bare_client_summary.awk reads them)
 #   BENCH_CPUS (0,1)      the cores everything runs on (taskset); empty: all of them
 #   LP_NUM_THREADS (2)    llvmpipe's threads
 #   BENCH_PEERS           other layer-shell programs that draw one output per process, as
 #                         NAME=COMMAND[,NAME=COMMAND...]; run as COMMAND OUTPUT SHADER-FILE, one
 #                         process per output, and it must exec the drawing program itself
+#   BENCH_BUILDS          other builds of nimbo-wallpaper, measured as ours is, side by side with
+#                         it: NAME=BUILD-DIR[,...], each with posix/nimbo-wallpaper and its Resources
+#                         (a tree before a change, say: before=/tmp/old/build/linux)
 #
 # sway 1.7 cannot disable a headless output (the commit fails), so the two settings have a sway
 # each, both started once and kept: the programs of one setting always share one compositor.
@@ -65,17 +69,31 @@ bin="$work/bin"
 mkdir -p "$bin/shaders" "$work/counts"
 cp "$build/bench/bare_layer_client" "$build/bench/bare_layer_client_gles" "$build/bench/swap_counter.so" "$bin/"
 cp "$repo/bench/shaders/Solid.fsh" "$(dirname "$nimbo")/Resources/Shaders/Solid_Bubbles.fsh" "$bin/shaders/"
-for wallpaper in solid bubbles; do
-    mkdir -p "$bin/ours-$wallpaper/Resources"
-    cp "$nimbo" "$bin/ours-$wallpaper/"
-    cp -r "$(dirname "$nimbo")/Resources/Shaders" "$bin/ours-$wallpaper/Resources/"
-done
-cp "$repo/bench/shaders/Solid.fsh" "$bin/ours-solid/Resources/Shaders/Solid_Bubbles.fsh"
+# copy_ours NAME PROGRAM: PROGRAM twice, as NAME-solid and NAME-bubbles.
+copy_ours() {
+    local wallpaper
+    [ -x "$2" ] || { echo "bare_client_compare: no nimbo-wallpaper at $2" >&2; exit 1; }
+    for wallpaper in solid bubbles; do
+        mkdir -p "$bin/$1-$wallpaper/Resources"
+        cp "$2" "$bin/$1-$wallpaper/"
+        cp -r "$(dirname "$2")/Resources/Shaders" "$bin/$1-$wallpaper/Resources/"
+    done
+    cp "$repo/bench/shaders/Solid.fsh" "$bin/$1-solid/Resources/Shaders/Solid_Bubbles.fsh"
+}
+copy_ours ours "$nimbo"
+builds=()
+if [ -n "${BENCH_BUILDS:-}" ]; then
+    IFS=',' read -r -a pairs <<<"$BENCH_BUILDS"
+    for pair in "${pairs[@]}"; do
+        builds+=("${pair%%=*}")
+        copy_ours "${pair%%=*}" "${pair#*=}/posix/nimbo-wallpaper"
+    done
+fi
 chmod -R a+rX "$bin"
 chown "$test_user" "$work/counts"
 shader_file() { [ "$1" = solid ] && echo "$bin/shaders/Solid.fsh" || echo "$bin/shaders/Solid_Bubbles.fsh"; }
 
-programs=(ours bare-gl bare-gles)
+programs=(ours "${builds[@]}" bare-gl bare-gles)
 declare -A peer_command=()
 if [ -n "${BENCH_PEERS:-}" ]; then
     IFS=',' read -r -a peers <<<"$BENCH_PEERS"
@@ -119,8 +137,11 @@ launch() {
     pids=() files=()
     display="${sway_display[$outputs]}" swaysock="${sway_socket[$outputs]}"
     t0="$EPOCHREALTIME"
+    if [ "$program" = ours ] || [[ " ${builds[*]} " == *" $program "* ]]; then
+        run_counted "$bin/$program-$2/nimbo-wallpaper"
+        return
+    fi
     case "$program" in
-    ours) run_counted "$bin/ours-$2/nimbo-wallpaper" ;;
     bare-gl) run_counted "$bin/bare_layer_client" "$shader" ;;
     bare-gles) run_counted "$bin/bare_layer_client_gles" "$shader" ;;
     *)
@@ -186,12 +207,15 @@ measure() {
 
 prefix="LP_NUM_THREADS=$LP_NUM_THREADS BENCH_SECONDS=$seconds BENCH_ROUNDS=$rounds"
 [ -n "${BENCH_PEERS:-}" ] && prefix="$prefix BENCH_PEERS='$BENCH_PEERS'"
+[ -n "${BENCH_BUILDS:-}" ] && prefix="$prefix BENCH_BUILDS='$BENCH_BUILDS'"
+[ -n "${BENCH_SETTINGS:-}" ] && prefix="$prefix BENCH_SETTINGS='$BENCH_SETTINGS'"
 echo "== bare_client_compare: nimbo-wallpaper against a bare layer-shell client on headless sway"
 echo "command: $prefix BENCH_CPUS=$cpus bench/bare_client_compare.sh $build"
 echo "cores $(taskset -pc $$ | sed 's/.*: //'), load average at start: $(cut -d' ' -f1-3 /proc/loadavg)"
 
+IFS=',' read -r -a settings <<<"${BENCH_SETTINGS:-1 solid,1 bubbles,2 solid,2 bubbles}"
 for ((round = 1; round <= rounds; round++)); do
-    for setting in "1 solid" "1 bubbles" "2 solid" "2 bubbles"; do
+    for setting in "${settings[@]}"; do
         read -r outputs wallpaper <<<"$setting"
         count=${#programs[@]}
         for ((k = 0; k < count; k++)); do

@@ -29,6 +29,7 @@ function median(list,   n, v, i, j, t) {
 
 # ratio(F, KEY, BASE): the ratio of the pooled figures, then the lowest and highest of the rounds'.
 function ratio(f, key, base,   r, lo, hi, x) {
+    if (!(key in seen) || !(base in seen)) return "–"
     lo = hi = ""
     for (r in rounds) {
         if (!((f, key, r) in byRound) || byRound[f, base, r] == 0) continue

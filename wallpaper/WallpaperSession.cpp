@@ -161,6 +161,8 @@ void WallpaperSession::resizeMonitor(MonitorId id, float pixelWidth, float pixel
     const Size before = monitor->view->getFrameSize();
     monitor->view->handleFrameResize(pixelWidth, pixelHeight);
     if (monitor->view->getFrameSize() != before) {
+        // A frame kept at the old size is never presented: the next one is drawn at the new.
+        monitor->frameKept = false;
         // Another size costs what it costs: the choice starts again, the upscale's cost unknown.
         monitor->scaleChoice.forget();
         monitor->scaleChoice.restart();
@@ -313,7 +315,13 @@ Scene* WallpaperSession::surfaceScene(std::size_t index) const
 bool WallpaperSession::isSurfacePaused(std::size_t index) const
 {
     const Monitor& monitor = _monitors[index];
-    return monitor.paused != 0 || monitor.sitsOut;
+    // A frame drawn ahead is drawn while its compositor has not asked for it yet (NoFrameDue).
+    return _pacing ? monitor.draw == Draw::SitsOut : monitor.paused != 0;
+}
+
+bool WallpaperSession::keepsFrame(std::size_t index) const
+{
+    return _pacing && _monitors[index].draw == Draw::Ahead;
 }
 
 void WallpaperSession::surfacePresented(std::size_t index)
@@ -332,6 +340,14 @@ void WallpaperSession::surfacePresented(std::size_t index)
     ++monitor.rateFrames;
     monitor.lastPresented = now;
     chooseScale(monitor, now);
+    if (!_pacing)
+        return;
+    if (monitor.draw == Draw::Ahead) {
+        monitor.frameKept = true;
+    } else if (monitor.draw == Draw::AtOnce) {
+        monitor.grid.drawn(_drawingAt);
+        monitor.presentOut = true;
+    }
 }
 
 void WallpaperSession::chooseScale(Monitor& monitor, Clock::time_point now)
@@ -410,33 +426,66 @@ std::vector<MonitorStatus> WallpaperSession::status(Clock::time_point now) const
 
 bool WallpaperSession::drawDueMonitors(Clock::time_point now)
 {
-    bool any = false;
+    const unsigned waitsForItsCompositor = bit(PauseReason::NoFrameDue);
+    bool presented = false;
     for (Monitor& monitor : _monitors) {
-        monitor.sitsOut = monitor.paused != 0 || !monitor.grid.due(now);
-        any = any || !monitor.sitsOut;
+        if (monitor.paused != 0 || !monitor.grid.due(now))
+            continue;
+        if (monitor.frameKept) {
+            monitor.view->makeCurrent();
+            monitor.view->swapBuffers();
+            monitor.frameKept = false;
+            monitor.grid.drawn(now);
+            presented = true;
+        } else {
+            // Due with nothing kept (the first frame, or the one after a resize or a pause):
+            // the next frame goes out as soon as it is drawn.
+            monitor.presentOut = false;
+        }
     }
-    if (any) {
+
+    // Drawn ahead, a frame shows the moment of its present: the next step of its grid. One
+    // Director frame has one clock, the latest of its monitors'.
+    Clock::time_point shownAt = now;
+    bool drawing = false;
+    for (Monitor& monitor : _monitors) {
+        monitor.draw = Draw::SitsOut;
+        if (monitor.frameKept)
+            continue;
+        if (monitor.presentOut) {
+            if ((monitor.paused & ~waitsForItsCompositor) == 0) {
+                monitor.draw = Draw::Ahead;
+                shownAt = std::max(shownAt, monitor.grid.next());
+            }
+        } else if (monitor.paused == 0 && monitor.grid.due(now)) {
+            monitor.draw = Draw::AtOnce;
+        }
+        drawing = drawing || monitor.draw != Draw::SitsOut;
+    }
+    if (drawing) {
         Director* director = Director::getInstance();
         // After a spell with every monitor paused the clocks go on from where they stood, as on
         // Windows after a restore.
         if (now - _lastDrawn > kOverdueFrame)
             director->setNextDeltaTimeZero(true);
-        director->mainLoop();
+        _pacing = true;
+        _drawingAt = now;
+        director->mainLoop(shownAt);
+        _pacing = false;
         _lastDrawn = now;
-        for (Monitor& monitor : _monitors) {
-            if (!monitor.sitsOut)
-                monitor.grid.drawn(now);
-        }
     }
     for (Monitor& monitor : _monitors)
-        monitor.sitsOut = false;
-    return any;
+        monitor.draw = Draw::SitsOut;
+    return presented || drawing;
 }
 
 long long WallpaperSession::microsecondsUntilDue(Clock::time_point now) const
 {
+    const unsigned waitsForItsCompositor = bit(PauseReason::NoFrameDue);
     long long soonest = -1;
     for (const Monitor& monitor : _monitors) {
+        if (!monitor.frameKept && monitor.presentOut && (monitor.paused & ~waitsForItsCompositor) == 0)
+            return 0;  // its next frame is to be drawn ahead now
         if (monitor.paused != 0)
             continue;  // woken by its backend's report
         const long long us = std::max<long long>(

@@ -154,12 +154,22 @@ public:
 
     // ---- The loop of a program that paces each monitor itself (the Linux backends): a monitor
     // is due when it has no pause reason and a sixtieth of a second has passed on its frame grid.
+    // Each monitor keeps one frame drawn ahead: once a frame of it is presented, the next is
+    // drawn at once and kept in its view (Director: keepsFrame), and presented when the monitor
+    // is next due; on Wayland that is the frame callback of the one before. So the drawing
+    // overlaps the wait for the compositor, and still one frame goes out per callback, none to a
+    // monitor that is not asked for any, and a monitor paused for any other reason draws none.
+    // A frame drawn ahead shows the moment of its present on the grid (a step after the last),
+    // and that is the clock it is drawn with. The first frame, and any after a pause with
+    // nothing kept, is presented as soon as it is drawn.
 
-    // Draws the due monitors in one Director frame (one clock tick for all of them) and moves
-    // their grids on; the others sit the frame out. False when none was due.
+    // Presents the kept frames of the due monitors, then draws in one Director frame (one clock
+    // tick for all of them) the frames that are now wanted: ahead, or at once for a due monitor
+    // with nothing out. The others sit the frame out. False when nothing was presented or drawn.
     bool drawDueMonitors(Clock::time_point now);
-    // How long the loop may sleep before a monitor falls due: -1 when none will without an event
-    // (each paused monitor waits for its backend's report).
+    // How long the loop may sleep before there is something to present or draw: 0 when a frame
+    // is to be drawn ahead, -1 when nothing will be without an event (each paused monitor waits
+    // for its backend's report).
     long long microsecondsUntilDue(Clock::time_point now) const;
 
     // ---- cocos2d::SurfaceList, for the Director.
@@ -170,9 +180,17 @@ public:
     cocos2d::Scene* surfaceScene(std::size_t index) const override;
     cocos2d::SurfaceCanvas* surfaceCanvas(std::size_t index) override { return _monitors[index].canvas.get(); }
     void switchScenes() override;
+    bool keepsFrame(std::size_t index) const override;
     void surfacePresented(std::size_t index) override;
 
 private:
+    // How a monitor takes part in the frame drawDueMonitors draws.
+    enum class Draw : uint8_t {
+        SitsOut,  // not drawn in it
+        AtOnce,   // presented as soon as it is drawn
+        Ahead,    // kept in its view until the monitor is due
+    };
+
     struct Monitor {
         MonitorId id = 0;
         std::string name;
@@ -184,8 +202,10 @@ private:
         bool switchPending = false;           // nextScene (null: blank) replaces scene at the switch
         unsigned paused = 0;                  // PauseReason bits
         Clock::time_point noFrameSince{};     // when NoFrameDue last began
-        cocos2d::FrameGrid grid;
-        bool sitsOut = false;                 // not due in the frame drawDueMonitors is drawing
+        cocos2d::FrameGrid grid;              // when its next present is due
+        bool frameKept = false;               // a frame drawn ahead waits in its view
+        bool presentOut = false;              // presented, and not due since: its next frame is drawn ahead
+        Draw draw = Draw::SitsOut;            // in the frame drawDueMonitors is drawing
         uint64_t framesDrawn = 0;
         // How it is drawn: its canvas at the scale its chooser takes from the canvas's costs, unless fixed.
         std::unique_ptr<cocos2d::SurfaceCanvas> canvas;
@@ -213,5 +233,7 @@ private:
     MonitorId _lastId = 0;
     int32_t _shownOnAll = -1;
     Clock::time_point _lastDrawn{};
+    Clock::time_point _drawingAt{};  // the now of the frame drawDueMonitors is drawing
+    bool _pacing = false;            // inside that frame: each monitor's Draw decides
     int _frameRate = 60;
 };

@@ -5,8 +5,8 @@
 class WaylandDesktop;
 struct WaylandOutput;
 
-// The engine's view of one output's layer surface: making it current starts that output's frame
-// (and asks the compositor for the next frame callback), swapping presents it.
+// The engine's view of one output's layer surface: making it current binds the shared context to
+// the output's surface; swapping asks the compositor for the next frame callback and presents.
 class LayerSurfaceView : public cocos2d::GLView {
 public:
     static LayerSurfaceView* create(WaylandDesktop& desktop, WaylandOutput& output);

@@ -338,17 +338,16 @@ void WaylandDesktop::onFrameDone(WaylandOutput& output)
 
 bool WaylandDesktop::beginFrame(WaylandOutput& output)
 {
-    if (!_egl->makeCurrent(output.eglSurface))
-        return false;
-    // Asked before the swap, so that it goes out with the swap's commit.
-    output.frameCallback = wl_surface_frame(output.surface);
-    wl_callback_add_listener(output.frameCallback, &frameListener, &output);
-    _session->setPaused(output.monitor, PauseReason::NoFrameDue, true);
-    return true;
+    return _egl->makeCurrent(output.eglSurface);
 }
 
 bool WaylandDesktop::endFrame(WaylandOutput& output)
 {
+    // Asked before the swap, so that it goes out with the swap's commit. The session draws the
+    // next frame meanwhile and keeps it until this callback is done.
+    output.frameCallback = wl_surface_frame(output.surface);
+    wl_callback_add_listener(output.frameCallback, &frameListener, &output);
+    _session->setPaused(output.monitor, PauseReason::NoFrameDue, true);
     return _egl->swapBuffers(output.eglSurface);
 }
 

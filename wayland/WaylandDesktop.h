@@ -10,7 +10,8 @@
 //    output; exclusive zone -1 (nothing else moves for them), no keyboard focus, an empty input
 //    region (clicks reach the desktop below) and an opaque region;
 //  - HiDPI outputs through wl_output.scale and wl_surface.set_buffer_scale;
-//  - frame pacing by wl_surface.frame: an output is due only after its callback is done;
+//  - frame pacing by wl_surface.frame: each present asks for a callback, and the output is
+//    paused (NoFrameDue) until it is done, so the session presents the frame it drew ahead then;
 //  - a picture drawn at a lower render scale, scaled up by the compositor as it composes the
 //    output (wp_viewporter), where the compositor has it.
 //
@@ -36,7 +37,7 @@ std::unique_ptr<DesktopBackend> createWaylandBackend();
 
 // Each output is a monitor of the session, named as the compositor names it ("HEADLESS-1"): its
 // view reported when its surface has its first size, resized with it, paused for NoFrameDue from
-// each frame asked for until the compositor's callback, and gone with the output or the surface.
+// each present until the compositor's callback, and gone with the output or the surface.
 class WaylandDesktop final : public DesktopBackend {
 public:
     WaylandDesktop() = default;
@@ -59,8 +60,9 @@ public:
 
     const std::vector<std::unique_ptr<WaylandOutput>>& outputs() const { return _outputs; }
 
-    // Drawing one frame of one output: begin makes the context current on its surface and asks
-    // for the next frame callback; end presents. Only for ready outputs.
+    // One output's frames: begin makes the context current on its surface (to draw a frame, or
+    // to present one drawn earlier); end asks for the next frame callback and presents. Only for
+    // ready outputs.
     bool beginFrame(WaylandOutput& output);
     bool endFrame(WaylandOutput& output);
     // Whether the compositor scales a smaller picture up to the output (wp_viewporter).

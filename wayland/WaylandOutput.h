@@ -26,9 +26,10 @@ struct WaylandOutput {
     int width = 0;  // surface size in the compositor's logical units, from configure
     int height = 0;
 
-    // The session's id for it, 0 before it has one. From each frame asked for until the
-    // compositor's wl_surface.frame is done the monitor is paused for NoFrameDue, so a surface
-    // that gets no callback (hidden, or on a powered-off output) is never drawn.
+    // The session's id for it, 0 before it has one. From each present until the compositor's
+    // wl_surface.frame is done the monitor is paused for NoFrameDue, so a surface that gets no
+    // callback (hidden, or on a powered-off output) is presented nothing more, and once its one
+    // frame drawn ahead waits, drawn nothing more.
     uint32_t monitor = 0;
 
     int pixelWidth() const { return width * scale; }

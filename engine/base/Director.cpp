@@ -108,25 +108,30 @@ void Director::startAnimation()
         app->setAnimationInterval(_animationInterval);
 }
 
-void Director::calculateDeltaTime()
+void Director::calculateDeltaTime(Clock::time_point shownAt)
 {
-    const Clock::time_point now = Clock::now();
     if (_nextDeltaTimeZero) {
         _deltaTime = 0.0f;
         _nextDeltaTimeZero = false;
+        _lastUpdate = shownAt;
     } else {
-        _deltaTime = std::max(0.0f, std::chrono::duration<float>(now - _lastUpdate).count());
+        _deltaTime = std::max(0.0f, std::chrono::duration<float>(shownAt - _lastUpdate).count());
+        _lastUpdate = std::max(_lastUpdate, shownAt);
     }
-    _lastUpdate = now;
 }
 
 void Director::mainLoop()
+{
+    mainLoop(Clock::now());
+}
+
+void Director::mainLoop(Clock::time_point shownAt)
 {
     if (_purgeDirectorInNextLoop) {
         _purgeDirectorInNextLoop = false;
         purgeDirector();
     } else if (_animating) {
-        drawScene();
+        drawScene(shownAt);
         AutoreleasePool::getInstance()->clear();
     } else if (_openGLView) {
         // The frame's own poll is skipped with the frame; the restore must still get through.
@@ -136,7 +141,12 @@ void Director::mainLoop()
 
 void Director::drawScene()
 {
-    calculateDeltaTime();
+    drawScene(Clock::now());
+}
+
+void Director::drawScene(Clock::time_point shownAt)
+{
+    calculateDeltaTime(shownAt);
 
     if (_openGLView)
         _openGLView->pollEvents();
@@ -193,10 +203,16 @@ void Director::drawSurface(SurfaceList& surfaces, std::size_t index)
         canvas->finish();
     if (_afterDraw)
         _afterDraw();
-    if (view)
-        view->swapBuffers();
-    if (canvas)
-        canvas->presented();
+    if (surfaces.keepsFrame(index)) {
+        _renderer->flush();
+        if (canvas)
+            canvas->kept();
+    } else {
+        if (view)
+            view->swapBuffers();
+        if (canvas)
+            canvas->presented();
+    }
     surfaces.surfacePresented(index);
 }
 

@@ -25,6 +25,9 @@ class Scheduler;
 // autorelease pool. There is one Director for the life of the engine: once ended, it is gone.
 class Director : public Ref {
 public:
+    // The clock that frame deltas are measured with.
+    using Clock = std::chrono::steady_clock;
+
     static Director* getInstance();
     // Whether the Director exists now, without making one (as getInstance() would after end()).
     static bool hasInstance() { return s_sharedDirector != nullptr; }
@@ -45,6 +48,9 @@ public:
     // One run-loop iteration: a frame while animating, only the view's events while stopped (so
     // that a restore is heard); after end(), the Director's own end.
     void mainLoop();
+    // The same, for a frame that will be shown at shownAt (a frame drawn ahead is shown later
+    // than it is drawn): its delta runs from the last frame's time to that one, never backwards.
+    void mainLoop(Clock::time_point shownAt);
     void drawScene();
     // Ends the Director at the next mainLoop(): it releases its scenes, its view and itself.
     void end() { _purgeDirectorInNextLoop = true; }
@@ -86,8 +92,7 @@ public:
     // to read the back buffer (tools and tests do).
     void setAfterDrawCallback(std::function<void()> callback) { _afterDraw = std::move(callback); }
 
-    // Test hook: the clock that frame deltas are measured with.
-    using Clock = std::chrono::steady_clock;
+    // Test hook: the next frame's delta is zero, as after a restore.
     void setNextDeltaTimeZero(bool zero) { _nextDeltaTimeZero = zero; }
 
     ~Director() override;
@@ -108,7 +113,8 @@ private:
     };
 
     Director();
-    void calculateDeltaTime();
+    void calculateDeltaTime(Clock::time_point shownAt);
+    void drawScene(Clock::time_point shownAt);
     void setNextScene();
     void purgeDirector();
     void drawSurface(SurfaceList& surfaces, std::size_t index);

@@ -35,7 +35,11 @@ public:
     // Called in each drawn frame right after the Director switched to its pending next scene, if
     // it had one: surfaces with scenes of their own switch to theirs here.
     virtual void switchScenes() {}
-    // After the surface's frame was drawn and presented.
+    // Whether the frame just drawn on it stays in its view's back buffer, for the list to present
+    // later (a frame drawn ahead of its compositor's request), instead of being presented now. The
+    // Director then only flushes it, so that the GL draws it while the program waits.
+    virtual bool keepsFrame(std::size_t) const { return false; }
+    // After the surface's frame was drawn and presented, or kept.
     virtual void surfacePresented(std::size_t) {}
 };
 

@@ -82,6 +82,20 @@ void FrameCostMeter::presented()
     _haveCost = true;
 }
 
+void FrameCostMeter::kept()
+{
+    if (!_timing || _gpu)
+        return;  // the GPU's queries time it wherever it runs
+    if (++_keptSinceTimed < kKeptPerTimed) {
+        _timing = false;
+        return;
+    }
+    _keptSinceTimed = 0;
+    if (gl::isLoaded())
+        gl::Finish();
+    presented();
+}
+
 void FrameCostMeter::collect()
 {
     if (_haveCost)

@@ -41,6 +41,13 @@ public:
     void sceneDrawn();
     void drawn();
     void presented();
+    // Instead of presented(), for a frame kept in its view and presented later. Timed on the
+    // clock, one in kKeptPerTimed is finished here (glFinish), so that its own time is what it
+    // cost rather than the wait for its present; the others go untimed, because the wait in
+    // glFinish holds the loop while the rasterisers work and so takes the frame's head start
+    // away (Solid_Bubbles on one output fell from 53 to 45 frames/s with every frame finished).
+    void kept();
+    static constexpr int kKeptPerTimed = 4;
 
     // The oldest frame measured and not taken yet, with the scale it was drawn at.
     bool take(FrameCost& cost, float& scale);
@@ -64,6 +71,7 @@ private:
     bool _gpu = false;
     bool _decided = false;
     bool _timing = false;  // begin() started a frame that drawn()/presented() will end
+    int _keptSinceTimed = 0;
     float _scale = 1.0f;
     bool _split = false;
     Clock::time_point _start{};

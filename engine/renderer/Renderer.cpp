@@ -67,26 +67,33 @@ void Renderer::render()
         _viewportDirty = false;
     }
 
-    bool drewAnything = false;
+    // Cleared even under a full-screen quad: without it the view would show whatever the back
+    // buffer held when nothing is drawn, and with it llvmpipe draws the quad for less than over
+    // the last frame's pixels (an eighth to a quarter less CPU per frame for a solid colour on one
+    // and two outputs, by perf beside bench/bare_layer_client); a tiled GPU skips loading the old
+    // pixels likewise.
+    gl::Clear(GL_COLOR_BUFFER_BIT);
     for (CustomCommand* command : _queue)
-        drewAnything = drawCustomCommand(command) || drewAnything;
-    // A full-screen quad covers every pixel, so clearing is paid only when it did not come:
-    // otherwise the view would show whatever the back buffer held.
-    if (!drewAnything)
-        gl::Clear(GL_COLOR_BUFFER_BIT);
+        drawCustomCommand(command);
     _queue.clear();
 }
 
-bool Renderer::drawCustomCommand(CustomCommand* command)
+void Renderer::flush()
+{
+    if (_glReady)
+        gl::Flush();
+}
+
+void Renderer::drawCustomCommand(CustomCommand* command)
 {
     backend::ProgramState* state = command->getProgramState();
     if (!state)
-        return false;
+        return;
     const auto* program = dynamic_cast<const backend::ProgramGL*>(state->getProgram());
     const backend::Buffer* vertices = command->getVertexBuffer();
     if (!program || program->getHandle() == 0 || !vertices || vertices->getHandle() == 0 ||
         command->getVertexDrawCount() == 0)
-        return false;
+        return;
 
     gl::UseProgram(program->getHandle());
     state->applyUniforms();
@@ -103,7 +110,6 @@ bool Renderer::drawCustomCommand(CustomCommand* command)
     gl::DrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(command->getVertexDrawCount()));
     for (const auto& attribute : layout->getAttributes())
         gl::DisableVertexAttribArray(attribute.index);
-    return true;
 }
 
 } // namespace cocos2d

@@ -22,8 +22,11 @@ public:
     bool isGLReady() const { return _glReady; }
 
     void addCommand(CustomCommand* command);
-    // Draws the queue in order, then empties it. Clears to the clear colour when nothing was drawn.
+    // Clears to the clear colour, draws the queue in order, then empties it.
     void render();
+    // Hands what was rendered to the GL to draw now, without waiting for it: a frame kept to be
+    // presented later is drawn meanwhile (a software rasteriser starts its threads on it).
+    void flush();
 
     void setViewport(const Rect& viewportInPixels) { _viewport = viewportInPixels; _viewportDirty = true; }
 
@@ -35,7 +38,7 @@ public:
     std::size_t queuedCommandCount() const { return _queue.size(); }
 
 private:
-    bool drawCustomCommand(CustomCommand* command);
+    void drawCustomCommand(CustomCommand* command);
 
     std::vector<CustomCommand*> _queue;
     SurfaceFrame _frame;

@@ -21,8 +21,9 @@ class GLView;
 // which copies the picture to the screen in any case.
 //
 // The Director drives it around each frame of the surface: begin() before the scene is drawn,
-// finish() after, presented() after the present. Its GL objects live in the surface's context
-// and go with release() there (or with the context).
+// finish() after, presented() after the present (kept() for a frame that waits for a later
+// one). Its GL objects live in the surface's context and go with release() there (or with the
+// context).
 class SurfaceCanvas {
 public:
     SurfaceCanvas() = default;
@@ -48,6 +49,8 @@ public:
     // The scene is drawn: when scaled, back to the view's framebuffer and the upscale onto it.
     void finish();
     void presented() { _meter.presented(); }
+    // Instead of presented(), for a frame kept in the view to be presented later.
+    void kept() { _meter.kept(); }
     // Whether the frame begun last went through the target, or was presented scaled.
     bool scaledFrame() const { return _scaledFrame; }
     bool presentedScaled() const { return _presentedScaled; }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -149,6 +150,30 @@ TEST_F(DirectorTest, StartingAgainGivesAFirstDeltaOfZero)
     frame();
     ASSERT_EQ(deltas.size(), 2u);
     EXPECT_EQ(deltas[0], 0.0f);
+    director->getScheduler()->unscheduleUpdate(this);
+}
+
+TEST_F(DirectorTest, AFramesDeltaRunsToTheTimeItIsShownAtAndNeverBackwards)
+{
+    director->replaceScene(JournalScene::create("a"));
+    std::vector<float> deltas;
+    director->getScheduler()->schedulePerFrame([&](float dt) { deltas.push_back(dt); }, this, 0, false);
+    const Director::Clock::time_point t0 = Director::Clock::now() + std::chrono::seconds(1);
+    struct Frame {
+        int shownAtMs;
+        float delta;
+    };
+    const Frame frames[] = {
+        {0, 0.0f},     // the first frame
+        {20, 0.02f},   // drawn now, shown 20 ms after the first
+        {10, 0.0f},    // shown before the last one: no time passes
+        {30, 0.01f},   // from the latest shown, not from the one before
+    };
+    for (const Frame& f : frames)
+        director->mainLoop(t0 + std::chrono::milliseconds(f.shownAtMs));
+    ASSERT_EQ(deltas.size(), 4u);
+    for (std::size_t i = 0; i < deltas.size(); ++i)
+        EXPECT_NEAR(deltas[i], frames[i].delta, 1e-6f) << frames[i].shownAtMs;
     director->getScheduler()->unscheduleUpdate(this);
 }
 

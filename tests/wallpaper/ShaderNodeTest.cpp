@@ -196,6 +196,20 @@ TEST_F(ShaderNodeTest, AMissingFileStillGivesANodeAndTheSwitchHappensSilently)
     EXPECT_EQ(pixel(480, 320), (std::array<unsigned char, 4>{0, 0, 0, 255})) << "the clear colour";
 }
 
+TEST_F(ShaderNodeTest, PixelsAWallpaperLeavesUnwrittenAreBlackNotAnEarlierFrames)
+{
+    // Both back buffers white first, then a wallpaper that writes only the right half.
+    show(writeShader("white.fsh", "void main() { gl_FragColor = vec4(1.0); }\n"));
+    frame();
+    ASSERT_EQ(pixel(100, 320), (std::array<unsigned char, 4>{255, 255, 255, 255}));
+    show(writeShader("right.fsh", "void main() { if (gl_FragCoord.x < 480.0) discard; gl_FragColor = vec4(1.0, 0.0, 0.0, 1.0); }\n"));
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(pixel(100, 320), (std::array<unsigned char, 4>{0, 0, 0, 255})) << "frame " << i;
+        EXPECT_EQ(pixel(800, 320), (std::array<unsigned char, 4>{255, 0, 0, 255})) << "frame " << i;
+        frame();
+    }
+}
+
 TEST_F(ShaderNodeTest, ALinkFailureWritesTheEngineLineExactly)
 {
     testing::internal::CaptureStdout();

@@ -314,40 +314,177 @@ TEST_F(Session, AFrameAwaitedOnlyBrieflyIsNotAPause)
     EXPECT_TRUE(statusOf(ids[0], asked).pausedFor(PauseReason::Covered)) << "any other reason is a pause at once";
 }
 
-TEST_F(Session, MonitorsPacedOnTheirOwnGridsShareOneFrame)
-{
-    // The session's own pacing, as the Linux loop uses it: each monitor due a sixtieth of a
-    // second after its last frame, the due ones drawn together in one Director frame.
-    const Clock::time_point t0 = Clock::now() + std::chrono::seconds(1);
-    const auto ms = [t0](double m) {
+// ---- The Linux loop's pacing: drawDueMonitors and microsecondsUntilDue.
+
+// A monitor's view as a compositor with frame callbacks sees it, the Wayland backend's way: each
+// present asks for a callback, and the monitor waits (NoFrameDue) until the compositor calls back.
+class CallbackView : public cocos2d::GLView {
+public:
+    static CallbackView* create(WallpaperSession& session, float width, float height)
+    {
+        auto* view = new CallbackView(session);
+        view->setFrameSize(width, height);
+        view->autorelease();
+        return view;
+    }
+    void end() override {}
+    bool isOpenGLReady() override { return false; }
+    void swapBuffers() override
+    {
+        ++presents;
+        callbackAsked = true;
+        _session.setPaused(id, PauseReason::NoFrameDue, true);
+    }
+    // The compositor's wl_surface.frame done: only ever for a present that asked.
+    void callBack()
+    {
+        ASSERT_TRUE(callbackAsked) << "a callback nobody asked for";
+        callbackAsked = false;
+        _session.setPaused(id, PauseReason::NoFrameDue, false);
+    }
+
+    MonitorId id = 0;
+    int presents = 0;
+    bool callbackAsked = false;
+
+private:
+    explicit CallbackView(WallpaperSession& session) : _session(session) {}
+    WallpaperSession& _session;
+};
+
+// Keeps the wallpaper's clock (the sum of the Director's deltas) and, for each draw, that clock
+// and the size it was drawn at.
+class ClockNode : public cocos2d::Node {
+public:
+    static ClockNode* create()
+    {
+        auto* node = new ClockNode();
+        node->autorelease();
+        return node;
+    }
+    void onEnter() override
+    {
+        Node::onEnter();
+        scheduleUpdateWithPriority(0);
+    }
+    void update(float delta) override { clock += delta; }
+    void draw(cocos2d::Renderer* renderer, const cocos2d::Mat4&, uint32_t) override
+    {
+        drawnAt.push_back(clock);
+        drawnSize.push_back(renderer->frame().pixelSize);
+    }
+    double clock = 0.0;
+    std::vector<double> drawnAt;
+    std::vector<Size> drawnSize;
+};
+
+// Two monitors paced by the session as the Linux loop paces them: "wl" on a compositor with frame
+// callbacks, "x" with none (an X11 window: its grid alone says when), each with a clock node.
+class FramesDrawnAhead : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        director = cocos2d::Director::getInstance();
+        installStubView();
+        wl = CallbackView::create(session, 1920.0f, 1080.0f);
+        x = StubView::create(1280.0f, 1024.0f);
+        wl->id = session.addMonitor(wl, "WL-1");
+        xId = session.addMonitor(x, "X-1");
+        session.attach();
+        nodes[0] = ClockNode::create();
+        nodes[1] = ClockNode::create();
+        session.showScene(wl->id, sceneWith(nodes[0]));
+        session.showScene(xId, sceneWith(nodes[1]));
+    }
+    void TearDown() override
+    {
+        session.detach();
+        resetDirector();
+    }
+
+    static Clock::time_point ms(double m)
+    {
+        static const Clock::time_point t0 = Clock::now() + std::chrono::seconds(1);
         return t0 + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double, std::milli>(m));
-    };
+    }
+
+    cocos2d::Director* director = nullptr;
+    WallpaperSession session;
+    CallbackView* wl = nullptr;
+    StubView* x = nullptr;
+    MonitorId xId = 0;
+    ClockNode* nodes[2] = {};
+};
+
+TEST_F(FramesDrawnAhead, EachPresentIsFollowedByTheNextFrameWhichWaitsForItsCallback)
+{
+    constexpr double kStep = 1000.0 / 60.0;
     struct Step {
-        double at;           // ms after t0
-        bool secondWaits;    // NoFrameDue on the second monitor
-        int firstSwaps, secondSwaps;
-        long long waitUs;    // what the loop may sleep afterwards; -1 for no limit
+        double at;           // ms: the pass of the loop
+        bool callback;       // wl's compositor calls back just before it
+        bool xCovered;
+        int wlPresents, wlDraws, xPresents, xDraws;
+        long long waitUs;    // what the loop may sleep after the pass; -1 for no limit
+        double clock;        // ms: the wallpapers' clock after the pass (one clock for both)
     };
     const Step steps[] = {
-        {0.0, false, 2, 2, 16667},    // both due at once (SetUp drew one frame each)
-        {10.0, false, 2, 2, 6667},    // too early for either
-        {16.7, true, 3, 2, 16633},    // the first is due, the second waits for its compositor
-        {20.0, false, 3, 3, 13333},   // the second's callback came: it is drawn, and stays on its grid
-        {40.0, false, 4, 4, 10000},   // a little late: the next steps are still at 50.0
-        {200.0, false, 5, 5, 16667},  // after a stall both grids start again from now
+        // The first frames go out as soon as they are drawn, and the next are drawn at once.
+        {0.0, false, false, 1, 1, 1, 1, 0, 0.0},
+        // Drawn for their presents a step later: x's grid deadline, wl's callback. Nothing else
+        // is drawn until then; wl alone would sleep until its compositor calls back.
+        {0.5, false, false, 1, 2, 1, 2, 16167, kStep},
+        // A callback before the deadline: the present waits for the grid, at most 60 a second.
+        {10.0, true, false, 1, 2, 1, 2, 6667, kStep},
+        // Both due: what was drawn ahead goes out, and the frames after it are drawn at once.
+        {16.7, false, false, 2, 3, 2, 3, 16633, 2 * kStep},
+        // No callback yet: x goes on on its grid, wl waits with its frame.
+        {33.4, false, false, 2, 3, 3, 4, 16600, 3 * kStep},
+        // A late callback: presented at once; the next frame is for wl's next step on the grid.
+        {45.0, true, false, 3, 4, 3, 4, 5000, 3 * kStep},
+        {50.1, false, false, 3, 4, 4, 5, 16567, 4 * kStep},
+        // wl gets no more callbacks (hidden) and x is covered: nothing is presented or drawn,
+        // each keeps its one frame, and the loop sleeps until a backend reports.
+        {60.0, false, true, 3, 4, 4, 5, -1, 4 * kStep},
+        {300.0, false, true, 3, 4, 4, 5, -1, 4 * kStep},
+        // Shown again: the kept frames go out, and the clock goes on from where it stood.
+        {1000.0, true, false, 4, 5, 5, 6, 16667, 4 * kStep},
     };
     for (const Step& step : steps) {
-        session.setPaused(ids[1], PauseReason::NoFrameDue, step.secondWaits);
+        if (step.callback)
+            wl->callBack();
+        session.setPaused(xId, PauseReason::Covered, step.xCovered);
         session.drawDueMonitors(ms(step.at));
-        EXPECT_EQ(first->swaps, step.firstSwaps) << step.at;
-        EXPECT_EQ(second->swaps, step.secondSwaps) << step.at;
+        EXPECT_EQ(wl->presents, step.wlPresents) << step.at;
+        EXPECT_EQ(nodes[0]->drawnAt.size(), static_cast<std::size_t>(step.wlDraws)) << step.at;
+        EXPECT_EQ(x->swaps, step.xPresents) << step.at;
+        EXPECT_EQ(nodes[1]->drawnAt.size(), static_cast<std::size_t>(step.xDraws)) << step.at;
         EXPECT_NEAR(static_cast<double>(session.microsecondsUntilDue(ms(step.at))), static_cast<double>(step.waitUs), 2.0)
             << step.at;
+        EXPECT_NEAR(nodes[0]->clock * 1000.0, step.clock, 0.01) << step.at;
     }
-    session.setPaused(ids[0], PauseReason::Covered, true);
-    session.setPaused(ids[1], PauseReason::NoFrameDue, true);
-    EXPECT_FALSE(session.drawDueMonitors(ms(300.0)));
-    EXPECT_EQ(session.microsecondsUntilDue(ms(300.0)), -1) << "asleep until a backend reports";
+    EXPECT_EQ(session.status()[0].framesDrawn, 5u) << "frames drawn, the one kept included";
+}
+
+TEST_F(FramesDrawnAhead, AFrameKeptAtTheOldSizeIsDrawnAgainAtTheNewOneBeforeItGoesOut)
+{
+    session.drawDueMonitors(ms(0.0));
+    session.drawDueMonitors(ms(0.5));
+    ASSERT_EQ(nodes[0]->drawnSize, std::vector<Size>({Size(1920.0f, 1080.0f), Size(1920.0f, 1080.0f)}));
+    session.resizeMonitor(wl->id, 1280.0f, 720.0f);
+    // Another pause reason holds the frame back too, until it ends.
+    session.setPaused(wl->id, PauseReason::NotVisible, true);
+    session.drawDueMonitors(ms(1.0));
+    EXPECT_EQ(nodes[0]->drawnSize.size(), 2u);
+    session.setPaused(wl->id, PauseReason::NotVisible, false);
+    EXPECT_EQ(session.microsecondsUntilDue(ms(1.0)), 0) << "the frame is to be drawn again at once";
+    session.drawDueMonitors(ms(1.0));
+    ASSERT_EQ(nodes[0]->drawnSize.size(), 3u);
+    EXPECT_EQ(nodes[0]->drawnSize.back(), Size(1280.0f, 720.0f));
+    EXPECT_EQ(wl->presents, 1);
+    wl->callBack();
+    session.drawDueMonitors(ms(17.0));
+    EXPECT_EQ(wl->presents, 2) << "the frame drawn at the new size";
+    EXPECT_EQ(nodes[0]->drawnSize.size(), 4u);
 }
 
 TEST_F(Session, ThePowersFrameRatePacesEveryMonitorAtOnceAndShowsInStatus)
@@ -372,7 +509,10 @@ TEST_F(Session, ThePowersFrameRatePacesEveryMonitorAtOnceAndShowsInStatus)
     };
     for (const Step& step : steps) {
         session.setFrameRate(step.frameRate);
+        // As the loop does: a present is followed at once by a pass that draws the next frame ahead.
         session.drawDueMonitors(ms(step.at));
+        if (session.microsecondsUntilDue(ms(step.at)) == 0)
+            session.drawDueMonitors(ms(step.at));
         EXPECT_EQ(first->swaps, step.firstSwaps) << step.at;
         EXPECT_NEAR(static_cast<double>(session.microsecondsUntilDue(ms(step.at))), static_cast<double>(step.waitUs), 2.0)
             << step.at;

@@ -53,6 +53,7 @@ using DrawArraysProc = void(COCOS2D_GLAPIENTRY*)(GLenum mode, GLint first, GLsiz
 using GetIntegervProc = void(COCOS2D_GLAPIENTRY*)(GLenum pname, GLint* data);
 using GetErrorProc = GLenum(COCOS2D_GLAPIENTRY*)();
 using FinishProc = void(COCOS2D_GLAPIENTRY*)();
+using FlushProc = void(COCOS2D_GLAPIENTRY*)();
 using ReadPixelsProc = void(COCOS2D_GLAPIENTRY*)(GLint x, GLint y, GLsizei width, GLsizei height, GLenum format,
                                                   GLenum type, void* pixels);
 using GetStringProc = const GLubyte*(COCOS2D_GLAPIENTRY*)(GLenum name);
@@ -76,6 +77,7 @@ using PixelStoreiProc = void(COCOS2D_GLAPIENTRY*)(GLenum name, GLint value);
     X(GetIntegervProc, GetIntegerv, "glGetIntegerv")                     \
     X(GetErrorProc, GetError, "glGetError")                              \
     X(FinishProc, Finish, "glFinish")                                    \
+    X(FlushProc, Flush, "glFlush")                                       \
     X(ReadPixelsProc, ReadPixels, "glReadPixels")                        \
     X(GetStringProc, GetString, "glGetString")                           \
     X(PFNGLGENBUFFERSPROC, GenBuffers, "glGenBuffers")                   \
