@@ -1,8 +1,10 @@
 #pragma once
 
-// Counts heap allocations by standing in for malloc and its relatives in this executable; every
-// library of the process (libstdc++'s operator new, Mesa, Xlib) calls them through the
-// executable's definitions. Linux only: glibc's own __libc_* entry points do the work.
+// Counts heap allocations by standing in for malloc and its relatives in this executable. On
+// Linux every library of the process (libstdc++'s operator new, Mesa, Xlib) calls them through the
+// executable's definitions, and glibc's own __libc_* entry points do the work
+// (AllocationCounter.cpp); on Windows the executable is linked with --wrap, so what its own code
+// allocates is seen (AllocationCounterWin32.cpp).
 
 #include <cstddef>
 

@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "BenchSupport.h"
-#include "desktop/CoverageWatcher.h"
+#include "win32/CoverageWatcher.h"
 
 using Clock = std::chrono::steady_clock;
 

@@ -16,7 +16,7 @@ fi
 cmake --preset windows -S "$repo" -B "$build" -DNIMBO_BUILD_TESTS=OFF >/dev/null
 cmake --build "$build" --target game >/dev/null
 
-exe="$build/app/game.exe"
+exe="$build/win32/game.exe"
 bytes=$(stat -c %s "$exe")
 echo "== exe_size: game.exe from the windows preset (MinSizeRel, -static, stripped)"
 echo "command: bench/exe_size.sh $build"

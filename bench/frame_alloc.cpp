@@ -3,12 +3,14 @@
 //
 //   frame_alloc [--frames N] [--wallpaper INDEX] [--monitors 2] [--all-stacks]
 //
-// With --monitors 2 the frames go through the program's surfaces into the view and a second
-// 1280x1024 view sharing its context, as on a desktop of two monitors; the drag is on the first.
+// The frames go through the program's session of monitors; with --monitors 2 into the view and a
+// second 1280x1024 view sharing its context, as on a desktop of two monitors, each with a node of
+// its own; the drag is on the first.
 //
-// The pointer is driven through the X server with XTest from a helper process, so the moves take
-// the whole path:
-// GLFW's event poll, the view's cursor callback, the touch dispatch and the node's handler.
+// The pointer is driven through the window system (XTest from a helper process on X11, SendInput
+// under Windows), so the moves take the whole path: GLFW's event poll, the view's cursor callback,
+// the touch dispatch and the node's handler. The Windows build counts every allocation of the
+// program's own code, GLFW and the C++ run-time included (AllocationCounterWin32.cpp).
 // Without --wallpaper the node draws Bench/Uniforms.fsh, cheap but reading every uniform.
 
 #include <cmath>
@@ -16,102 +18,27 @@
 #include <cstdlib>
 #include <cstring>
 
-#include <dlfcn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <X11/Xlib.h>
-
 #include <GLFW/glfw3.h>
-// glfw3native.h would want the XRandR headers for this one declaration.
-extern "C" Display* glfwGetX11Display(void);
 
 #include "2d/Scene.h"
 #include "AllocationCounter.h"
 #include "BareGL.h"
 #include "BenchSupport.h"
+#include "PointerDriver.h"
 #include "base/Director.h"
 #include "platform/Application.h"
 #include "platform/FileUtils.h"
 #include "platform/FramePacing.h"
 #include "platform/GLViewImpl.h"
 #include "wallpaper/ShaderNode.h"
-#include "wallpaper/SurfaceSet.h"
+#include "renderer/Renderer.h"
 #include "wallpaper/Stage.h"
 #include "wallpaper/WallpaperCatalogue.h"
+#include "wallpaper/WallpaperSession.h"
 
 using namespace cocos2d;
 
 namespace {
-
-// The pointer is a separate process with an X connection of its own, driven through a pipe: what
-// it takes to fake input (Xlib requests and their buffers) is then not counted against the frame.
-class PointerDriver {
-public:
-    struct Command {
-        char op;  // 'm' move, 'p' press, 'r' release
-        int x, y;
-    };
-
-    // Forks the driver; call before any thread or window exists.
-    bool start()
-    {
-        int fds[2];
-        if (pipe(fds) != 0)
-            return false;
-        _pid = fork();
-        if (_pid < 0)
-            return false;
-        if (_pid == 0) {
-            close(fds[1]);
-            _exit(serve(fds[0]));
-        }
-        close(fds[0]);
-        _fd = fds[1];
-        return true;
-    }
-
-    void send(char op, int x = 0, int y = 0)
-    {
-        const Command command{op, x, y};
-        if (write(_fd, &command, sizeof command) != static_cast<ssize_t>(sizeof command))
-            std::perror("frame_alloc: pointer driver");
-    }
-
-    bool finish()
-    {
-        close(_fd);
-        int status = 0;
-        return waitpid(_pid, &status, 0) == _pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    }
-
-private:
-    static int serve(int fd)
-    {
-        // XTest is loaded at run time: the benchmark needs no development package beyond Xlib's.
-        void* lib = dlopen("libXtst.so.6", RTLD_NOW);
-        Display* display = XOpenDisplay(nullptr);
-        if (!lib || !display)
-            return 2;
-        auto button = reinterpret_cast<int (*)(Display*, unsigned int, int, unsigned long)>(dlsym(lib, "XTestFakeButtonEvent"));
-        auto motion = reinterpret_cast<int (*)(Display*, int, int, int, unsigned long)>(dlsym(lib, "XTestFakeMotionEvent"));
-        if (!button || !motion)
-            return 3;
-        Command command;
-        while (read(fd, &command, sizeof command) == static_cast<ssize_t>(sizeof command)) {
-            if (command.op == 'm')
-                motion(display, -1, command.x, command.y, 0);
-            else
-                button(display, 1, command.op == 'p', 0);
-            XSync(display, False);
-        }
-        XCloseDisplay(display);
-        return 0;
-    }
-
-    pid_t _pid = -1;
-    int _fd = -1;
-};
 
 PointerDriver pointer;
 
@@ -147,9 +74,11 @@ class AllocApp : public Application {
 public:
     AllocApp(int frames, int wallpaper, int monitors) : _frames(frames), _wallpaper(wallpaper), _monitors(monitors) {}
 
+    ~AllocApp() override { _session.detach(); }
+
     void setContextAttributes() override
     {
-        GLContextAttrs attrs = {8, 8, 8, 8, 24, 8, 0};
+        GLContextAttrs attrs = GLView::kDefaultContextAttrs;
         GLView::setGLContextAttrs(attrs);
     }
 
@@ -160,18 +89,29 @@ public:
         if (!_view)
             return false;
         Stage::setUp(_view);
+        _session.addMonitor(_view, "first");
         if (_monitors > 1) {
-            _surfaces.add(_view);
-            if (GLViewImpl* second = GLViewImpl::createSharing("Wallpaper", Rect{0.0f, 0.0f, 1280.0f, 1024.0f}, _view))
-                _surfaces.add(second);
-            _surfaces.attach();
+            if (GLViewImpl* second = GLViewImpl::createSharing("Wallpaper", Rect{0.0f, 0.0f, 1280.0f, 1024.0f}, _view)) {
+                // Beside the first, which the drag is on, rather than over it.
+                int x = 0, y = 0, width = 0, height = 0;
+                glfwGetWindowPos(_view->getWindow(), &x, &y);
+                glfwGetWindowSize(_view->getWindow(), &width, &height);
+                glfwSetWindowPos(second->getWindow(), x + width + 16, y);
+                _session.addMonitor(second, "second");
+            }
         }
+        _session.attach();
         if (_wallpaper >= 0) {
             selectWallpaper(_wallpaper);
         } else {
-            Scene* scene = Scene::create();
-            scene->addChild(ShaderNode::fromShaderFiles("", "Bench/Uniforms.fsh"));
-            director->runWithScene(scene);
+            for (std::size_t i = 0; i < _session.monitorCount(); ++i) {
+                Scene* scene = Scene::create();
+                scene->addChild(ShaderNode::fromShaderFiles("", "Bench/Uniforms.fsh"));
+                if (i == 0)
+                    director->runWithScene(scene);
+                else
+                    _session.showScene(_session.monitorAt(i), scene);
+            }
         }
         director->setAfterDrawCallback([this] { step(); });
         return true;
@@ -189,9 +129,9 @@ private:
     // at the end of the frame _frames later, so exactly _frames whole run-loop iterations count.
     void step()
     {
-        // Once a frame, after its last surface.
-        const int drawing = Director::getInstance()->getDrawingSurface();
-        if (drawing >= 0 && drawing + 1 < static_cast<int>(_surfaces.size()))
+        // Once a frame, after its last monitor.
+        const uint32_t drawing = Director::getInstance()->getRenderer()->frame().surfaceId;
+        if (drawing != _session.monitorAt(_session.monitorCount() - 1))
             return;
         const int f = _frame++;
         if (f < kWarmupFrames) {
@@ -215,7 +155,7 @@ private:
     int _wallpaper;
     int _monitors;
     int _frame = 0;
-    SurfaceSet _surfaces;
+    WallpaperSession _session;
 };
 
 // The same frames without the engine: the allocations that GLFW, Xlib and Mesa make on their own.
@@ -281,13 +221,15 @@ int main(int argc, char** argv)
     bench::printHeader("frame_alloc", "heap allocations per steady-state frame, pointer dragged, no resize", argc, argv);
     std::printf("goal: 0 allocations per frame on the frame path (malloc, calloc, realloc, memalign, operator new)\n");
 
-    // The counter has to see an allocation it is shown, or a zero below means nothing.
+    // The counter has to see the allocations it is shown, or a zero below means nothing.
     bench::alloc::start();
     void* volatile probe = std::malloc(24);
+    int* volatile object = new int(7);
     bench::alloc::stop();
     std::free(probe);
-    const bool hookWorks = bench::alloc::mainThreadCount() == 1;
-    std::printf("counter check: one malloc seen as %zu\n", bench::alloc::mainThreadCount());
+    delete object;
+    const bool hookWorks = bench::alloc::mainThreadCount() == 2;
+    std::printf("counter check: one malloc and one new seen as %zu\n", bench::alloc::mainThreadCount());
     if (!hookWorks)
         return 1;
 
@@ -326,7 +268,7 @@ int main(int argc, char** argv)
     if (allStacks)
         bench::alloc::printStacks(true);
     if (!pointer.finish()) {
-        std::printf("error: the pointer driver failed (libXtst.so.6 missing?)\n");
+        std::printf("error: the pointer driver failed\n");
         return 1;
     }
     return 0;

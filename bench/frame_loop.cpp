@@ -79,7 +79,7 @@ public:
 
     void setContextAttributes() override
     {
-        GLContextAttrs attrs = {8, 8, 8, 8, 24, 8, 0};
+        GLContextAttrs attrs = GLView::kDefaultContextAttrs;
         GLView::setGLContextAttrs(attrs);
     }
 

@@ -1,5 +1,5 @@
 // CPU of the wallpaper drawing, hidden and minimised, side by side in one run of the real run
-// loop: a 1920x1080 view drawing the start wallpaper through a SurfaceSet, as the program does.
+// loop: a 1920x1080 view drawing the start wallpaper as the program's one monitor.
 //
 //   hidden_cpu [--seconds S] [--wallpaper Shaders/NAME.fsh]
 //
@@ -26,7 +26,8 @@
 #include "platform/Application.h"
 #include "platform/GLViewImpl.h"
 #include "wallpaper/ShaderNode.h"
-#include "wallpaper/SurfaceSet.h"
+#include "wallpaper/Stage.h"
+#include "wallpaper/WallpaperSession.h"
 
 using namespace cocos2d;
 using Clock = std::chrono::steady_clock;
@@ -35,7 +36,7 @@ namespace {
 
 enum Phase { Drawing, Hidden, Minimised };
 
-// The program's surfaces, with the phase applied on the main thread at the start of each frame.
+// The program's session, with the phase applied on the main thread at the start of each frame.
 class PhasedSurfaces : public SurfaceList {
 public:
     std::size_t surfaceCount() const override
@@ -46,17 +47,20 @@ public:
             Director::getInstance()->stopAnimation();
         }
         const bool hide = want == Hidden;
-        if (set.at(0).hidden && !hide)
+        if (hidden && !hide)
             uncovered = true;
-        set.at(0).hidden = hide;
-        return set.surfaceCount();
+        hidden = hide;
+        session.setPaused(monitor, PauseReason::Covered, hide);
+        return session.surfaceCount();
     }
-    GLView* surfaceView(std::size_t i) const override { return set.surfaceView(i); }
-    bool isSurfacePaused(std::size_t i) const override { return set.isSurfacePaused(i); }
-    void beginSurface(std::size_t i) override { set.beginSurface(i); }
-    void endSurface(std::size_t i) override
+    GLView* surfaceView(std::size_t i) const override { return session.surfaceView(i); }
+    uint32_t surfaceId(std::size_t i) const override { return session.surfaceId(i); }
+    bool isSurfacePaused(std::size_t i) const override { return session.isSurfacePaused(i); }
+    Scene* surfaceScene(std::size_t i) const override { return session.surfaceScene(i); }
+    void switchScenes() override { session.switchScenes(); }
+    void surfacePresented(std::size_t i) override
     {
-        set.endSurface(i);
+        session.surfacePresented(i);
         ++frames;
         if (uncovered) {
             uncovered = false;
@@ -64,10 +68,12 @@ public:
         }
     }
 
-    mutable SurfaceSet set;
+    mutable WallpaperSession session;
+    MonitorId monitor = 0;
     std::atomic<Phase> requested{Drawing};
     std::atomic<Clock::time_point> requestedAt{Clock::now()};
     mutable bool stopped = false;
+    mutable bool hidden = false;
     mutable bool uncovered = false;
     std::atomic<unsigned int> frames{0};
     std::atomic<double> resumeLatency{-1.0};
@@ -79,7 +85,7 @@ public:
 
     void setContextAttributes() override
     {
-        GLContextAttrs attrs = {8, 8, 8, 8, 24, 8, 0};
+        GLContextAttrs attrs = GLView::kDefaultContextAttrs;
         GLView::setGLContextAttrs(attrs);
     }
 
@@ -89,10 +95,8 @@ public:
         view = GLViewImpl::createWithRect("Wallpaper", Rect{0.0f, 0.0f, 1920.0f, 1080.0f}, false);
         if (!view)
             return false;
-        view->setDesignResolutionSize(480.0f, 320.0f, ResolutionPolicy::FIXED_HEIGHT);
-        director->setOpenGLView(view);
-        director->setAnimationInterval(1.0f / 60.0f);
-        surfaces.set.add(view);
+        Stage::setUp(view);
+        surfaces.monitor = surfaces.session.addMonitor(view, "first");
         director->setSurfaceList(&surfaces);
         Scene* scene = Scene::create();
         scene->addChild(ShaderNode::fromShaderFiles("", wallpaper));

@@ -37,7 +37,7 @@ class MinimisedApp : public Application {
 public:
     void setContextAttributes() override
     {
-        GLContextAttrs attrs = {8, 8, 8, 8, 24, 8, 0};
+        GLContextAttrs attrs = GLView::kDefaultContextAttrs;
         GLView::setGLContextAttrs(attrs);
     }
 

@@ -1,4 +1,4 @@
-// Frame cost of two monitors against one: the wallpaper drawn through a SurfaceSet into a
+// Frame cost of two monitors against one: the wallpaper drawn through the session into a
 // 1920x1080 view alone, then also into a second 1280x1024 view sharing its context, in
 // alternating blocks of frames in one run. Each frame is the Director's whole frame ended with
 // glFinish, so it is the drawing's cost, not the pacing.
@@ -28,7 +28,7 @@
 #include "platform/GLViewImpl.h"
 #include "renderer/backend/GL.h"
 #include "wallpaper/ShaderNode.h"
-#include "wallpaper/SurfaceSet.h"
+#include "wallpaper/WallpaperSession.h"
 
 using namespace cocos2d;
 
@@ -73,21 +73,24 @@ int main(int argc, char** argv)
         std::printf("error: no second view sharing the first's context\n");
         return 1;
     }
-    SurfaceSet* surfaces = new SurfaceSet();
-    surfaces->add(first);
-    surfaces->add(second);
-    surfaces->attach();
+    auto* session = new WallpaperSession();
+    session->addMonitor(first, "first");
+    const MonitorId secondId = session->addMonitor(second, "second");
+    session->attach();
 
     {
-        Scene* scene = Scene::create();
-        scene->addChild(ShaderNode::fromShaderFiles("", wallpaper));
-        director->replaceScene(scene);
+        // A node for each monitor, sharing one program, as every monitor shows the wallpaper.
+        Scene* scenes[2] = {Scene::create(), Scene::create()};
+        for (Scene* scene : scenes)
+            scene->addChild(ShaderNode::fromShaderFiles("", wallpaper));
+        director->replaceScene(scenes[0]);
+        session->showScene(secondId, scenes[1]);
         std::vector<double> times[2];
         for (int warm = 0; warm < 10; ++warm)
             director->mainLoop();
         for (int round = 0; round < rounds; ++round) {
             for (int monitors = 1; monitors <= 2; ++monitors) {
-                surfaces->at(1).hidden = monitors == 1;
+                session->setPaused(secondId, PauseReason::Covered, monitors == 1);
                 director->mainLoop();  // a frame to settle the switch
                 for (int f = 0; f < frames; ++f) {
                     const auto start = std::chrono::steady_clock::now();
@@ -104,6 +107,6 @@ int main(int argc, char** argv)
         bench::printInfo("median frame, two monitors", two, "ms");
         bench::printInfo("two against one", two / one, "x");
     }
-    surfaces->detach();
+    session->detach();
     std::_Exit(0);
 }

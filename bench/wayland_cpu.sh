@@ -7,12 +7,12 @@
 #   idle      the same, while the command line asks `query` once a second
 # For each: the wallpaper's CPU (all its threads, llvmpipe's included) from /proc/PID/stat, its
 # frames from `query`, its wake-ups from /proc/PID/status, and sway's CPU beside it.
-#   bench/wayland_cpu.sh [nimbo-wallpaper]     default build/linux/linux/nimbo-wallpaper
+#   bench/wayland_cpu.sh [nimbo-wallpaper]     default build/linux/posix/nimbo-wallpaper
 # LP_NUM_THREADS passes through; `taskset -c 0,1 bench/wayland_cpu.sh` imitates two cores.
 set -uo pipefail
 
 repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-nimbo="${1:-$repo/build/linux/linux/nimbo-wallpaper}"
+nimbo="${1:-$repo/build/linux/posix/nimbo-wallpaper}"
 program="$nimbo"  # session.sh runs a copy of it
 seconds="${BENCH_SECONDS:-10}"
 threads="${LP_NUM_THREADS:-}"

@@ -1,4 +1,4 @@
-// Heap allocations per frame of nimbo-wallpaper's loop on a Wayland compositor: the same daemon
+// Heap allocations per frame of nimbo-wallpaper's loop on a Wayland compositor: the same loop
 // as the program, run in-process for a warm-up and then a counted stretch of frames, ended by
 // quit. bench/wayland_frame_alloc.sh runs it in a headless sway.
 //   wayland_frame_alloc [--frames N]   default 600, after 120 frames of warm-up
@@ -10,7 +10,7 @@
 #include "AllocationCounter.h"
 #include "BenchSupport.h"
 #include "ResourceRoot.h"
-#include "WallpaperDaemon.h"
+#include "WallpaperLoop.h"
 #include "base/Director.h"
 
 int main(int argc, char** argv)
@@ -32,7 +32,7 @@ int main(int argc, char** argv)
         return 1;
 
     chooseResourceRoot();
-    WallpaperDaemon daemon;
+    WallpaperLoop wallpaper;
     constexpr unsigned long warmUp = 120;
     unsigned long drawn = 0;
     // Called after each surface's draw, before its swap: counting starts and stops at the same
@@ -43,10 +43,10 @@ int main(int argc, char** argv)
             bench::alloc::start();
         } else if (drawn == warmUp + frames) {
             bench::alloc::stop();
-            daemon.quit();
+            wallpaper.quit();
         }
     });
-    if (daemon.run() != 0 || drawn < warmUp + frames) {
+    if (wallpaper.run("wayland") != 0 || drawn < warmUp + frames) {
         std::printf("error: the wallpaper did not draw %lu frames (no compositor?)\n", warmUp + frames);
         return 1;
     }

@@ -9,7 +9,7 @@
 # For each: frames per second on the output (from query's counts at the phase's ends), and the
 # wall time of five `nimbo-wallpaper query` runs (with their exit codes when they fail). Last, the
 # time from a TERM sent 1.5 s into a stream-4 to the wallpaper's end, three times.
-#   bench/wayland_stream.sh [nimbo-wallpaper ...]   default build/linux/linux/nimbo-wallpaper
+#   bench/wayland_stream.sh [nimbo-wallpaper ...]   default build/linux/posix/nimbo-wallpaper
 # Several programs are measured one after the other, each in a sway of its own.
 set -uo pipefail
 
@@ -18,7 +18,7 @@ if [ $# -gt 1 ]; then
     for program in "$@"; do bash "${BASH_SOURCE[0]}" "$program"; done
     exit 0
 fi
-nimbo="${1:-$repo/build/linux/linux/nimbo-wallpaper}"
+nimbo="${1:-$repo/build/linux/posix/nimbo-wallpaper}"
 seconds="${BENCH_SECONDS:-6}"
 source "$repo/tests/wayland/session.sh"
 

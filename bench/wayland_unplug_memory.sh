@@ -7,7 +7,7 @@
 # the set sent right after the window is closed, as a user would race it). Printed: the resident
 # memory (VmRSS) before the first round and after rounds 1, 10, 20, 30 and ROUNDS (default 40),
 # and how many rounds left the remaining output black.
-#   bench/wayland_unplug_memory.sh [nimbo-wallpaper ...]   default build/linux/linux/nimbo-wallpaper
+#   bench/wayland_unplug_memory.sh [nimbo-wallpaper ...]   default build/linux/posix/nimbo-wallpaper
 # Several programs are measured one after the other, each in a sway of its own.
 set -uo pipefail
 
@@ -16,7 +16,7 @@ if [ $# -gt 1 ]; then
     for program in "$@"; do bash "${BASH_SOURCE[0]}" "$program"; done
     exit 0
 fi
-nimbo="${1:-$repo/build/linux/linux/nimbo-wallpaper}"
+nimbo="${1:-$repo/build/linux/posix/nimbo-wallpaper}"
 rounds="${ROUNDS:-40}"
 mode="${MODE:-one-pass}"
 source "$repo/tests/wayland/session.sh"

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# The Windows builds of frame_loop and minimised_cpu, run under Wine in a private prefix.
+# The Windows builds of frame_loop, minimised_cpu, hidden_cpu, coverage_cost and frame_alloc (one
+# and two monitors), run under Wine in a private prefix.
 #   bench/wine_bench.sh [windows-build-dir] [-- frame_loop arguments]   (default /tmp/bench-win)
 # Run as `LP_NUM_THREADS=2 taskset -c 0,1 bench/wine_bench.sh` to imitate two cores.
 set -euo pipefail
@@ -12,7 +13,7 @@ shift || true
 bench_wine_prefix
 
 cmake --preset windows -S "$repo" -B "$win" -DNIMBO_BUILD_TESTS=OFF >/dev/null
-cmake --build "$win" --target frame_loop minimised_cpu hidden_cpu coverage_cost >/dev/null
+cmake --build "$win" --target frame_loop minimised_cpu hidden_cpu coverage_cost frame_alloc >/dev/null
 
 # The prefix's own wineserver works for the program on every message poll; it is a process of
 # its own, so its CPU is read from outside. It is told from other prefixes' servers (the tests
@@ -41,5 +42,7 @@ xvfb-run -a -s '-screen 0 1920x1080x24' bash -c '
         printf \"figure  %-44s %12.4f %% core (whole run of minimised_cpu.exe, %.1f s)\\n\", \"wineserver CPU beside it\", (b - a) / hz / (e - s) * 100, e - s }"
     timeout 120 wine hidden_cpu.exe
     timeout 120 wine coverage_cost.exe
+    timeout 120 wine frame_alloc.exe
+    timeout 120 wine frame_alloc.exe --monitors 2
     wineserver -k
 ' wine_bench "$@"

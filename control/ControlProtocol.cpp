@@ -51,10 +51,25 @@ std::string wallpaperName(int32_t wallpaper)
     return std::string(name.substr(0, name.rfind('.')));
 }
 
+int32_t wallpaperIndexFromDigits(std::string_view digits, int32_t count)
+{
+    // Plain decimal, as list prints it: no sign, no leading zero, no more digits than an index has.
+    if (digits.empty() || digits.size() > 9 || (digits[0] == '0' && digits.size() > 1))
+        return -1;
+    int32_t index = 0;
+    for (char c : digits) {
+        if (c < '0' || c > '9')
+            return -1;
+        index = index * 10 + (c - '0');
+    }
+    return index < count ? index : -1;
+}
+
 int32_t wallpaperFromName(std::string_view name)
 {
-    if (name.size() == 1 && name[0] >= '0' && name[0] < '0' + kWallpaperCount)
-        return name[0] - '0';
+    const int32_t index = wallpaperIndexFromDigits(name, kWallpaperCount);
+    if (index >= 0)
+        return index;
     for (int32_t i = 0; i < kWallpaperCount; ++i) {
         const std::string shortName = wallpaperName(i);
         if (name == shortName || name == shortName + ".fsh")

@@ -54,6 +54,8 @@ std::string wallpaperName(int32_t wallpaper);
 // A wallpaper index from its short name, its file name ("Clouds_3D.fsh") or its index as
 // decimal digits ("1"); -1 when it names none. Names are matched exactly, case included.
 int32_t wallpaperFromName(std::string_view name);
+// An index below count written in plain decimal digits ("0", "11"; not "04", "+1" or "1x"), or -1.
+int32_t wallpaperIndexFromDigits(std::string_view digits, int32_t count);
 
 // The request line for a command line's arguments after the program name, or an empty string
 // with a one-line reason in error.

@@ -7,13 +7,15 @@ def read_ppm(path):
     data = open(path, "rb").read()
     fields, pos = [], 0
     while len(fields) < 4:
+        # A screenshot that failed leaves a short file: say so rather than read past its end.
+        assert pos < len(data), "%s: not a whole PPM header (%d bytes)" % (path, len(data))
         while data[pos:pos + 1].isspace():
             pos += 1
         if data[pos:pos + 1] == b"#":
             pos = data.index(b"\n", pos)
             continue
         end = pos
-        while not data[end:end + 1].isspace():
+        while end < len(data) and not data[end:end + 1].isspace():
             end += 1
         fields.append(data[pos:end])
         pos = end

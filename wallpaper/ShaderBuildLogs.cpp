@@ -16,8 +16,7 @@ std::string readLog(GLuint object, GLint length, Get get)
     return log;
 }
 
-GLuint compileForLog(GLenum stage, const std::string& source, PFNGLGETSHADERINFOLOGPROC shaderLog, bool& compiled,
-                     std::string& log)
+GLuint compileForLog(GLenum stage, const std::string& source, bool& compiled, std::string& log)
 {
     const GLuint shader = gl::CreateShader(stage);
     const GLchar* text = source.c_str();
@@ -28,20 +27,19 @@ GLuint compileForLog(GLenum stage, const std::string& source, PFNGLGETSHADERINFO
     gl::GetShaderiv(shader, GL_COMPILE_STATUS, &status);
     gl::GetShaderiv(shader, GL_INFO_LOG_LENGTH, &length);
     compiled = status == GL_TRUE;
-    log = readLog(shader, length, shaderLog);
+    log = readLog(shader, length, gl::GetShaderInfoLog);
     return shader;
 }
 
 } // namespace
 
-BuildLogs readBuildLogs(const std::string& vertex, const std::string& fragment, const InfoLogFunctions& functions)
+BuildLogs readBuildLogs(const std::string& vertex, const std::string& fragment)
 {
     BuildLogs logs;
     if (!gl::isLoaded())
         return logs;
-    const GLuint vertexShader = compileForLog(GL_VERTEX_SHADER, vertex, functions.shaderLog, logs.vertexCompiled, logs.vertex);
-    const GLuint fragmentShader =
-        compileForLog(GL_FRAGMENT_SHADER, fragment, functions.shaderLog, logs.fragmentCompiled, logs.fragment);
+    const GLuint vertexShader = compileForLog(GL_VERTEX_SHADER, vertex, logs.vertexCompiled, logs.vertex);
+    const GLuint fragmentShader = compileForLog(GL_FRAGMENT_SHADER, fragment, logs.fragmentCompiled, logs.fragment);
     if (logs.vertexCompiled && logs.fragmentCompiled) {
         const GLuint program = gl::CreateProgram();
         gl::AttachShader(program, vertexShader);
@@ -49,7 +47,7 @@ BuildLogs readBuildLogs(const std::string& vertex, const std::string& fragment, 
         gl::LinkProgram(program);
         GLint length = 0;
         gl::GetProgramiv(program, GL_INFO_LOG_LENGTH, &length);
-        logs.link = readLog(program, length, functions.programLog);
+        logs.link = readLog(program, length, gl::GetProgramInfoLog);
         gl::DeleteProgram(program);
     }
     gl::DeleteShader(vertexShader);

@@ -16,7 +16,6 @@
 #include "renderer/backend/Program.h"
 #include "renderer/backend/ProgramState.h"
 #include "wallpaper/LoopPeriod.h"
-#include "wallpaper/SurfaceSet.h"
 
 using namespace cocos2d;
 
@@ -101,8 +100,6 @@ void ShaderNode::setProgramState(backend::ProgramState* programState)
 {
     Node::setProgramState(programState);
     quadCommand.setProgramState(programState);
-    for (auto& quad : surfaceQuads)
-        quad->command.setProgramState(programState);
     lookUpUniforms();
 }
 
@@ -121,71 +118,44 @@ void ShaderNode::writeUniform(Slot slot, const void* data, std::size_t size)
         _programState->setUniform(uniformSlots[slot], data, size);
 }
 
-static void fillQuad(CustomCommand& command, const Size& size)
-{
-    const float w = size.width, h = size.height;
-    // Two triangles: (0,0) (W,0) (W,H) and (0,0) (0,H) (W,H).
-    const float quad[12] = {0.0f, 0.0f, w, 0.0f, w, h, 0.0f, 0.0f, 0.0f, h, w, h};
-    command.updateVertexBuffer(quad, sizeof quad);
-}
-
 void ShaderNode::fitToView()
 {
     Director* director = Director::getInstance();
-    const Size window = director->getWinSize();
     const Size frame = director->getOpenGLView() ? director->getOpenGLView()->getFrameSize() : Size();
+    fitTo(director->getWinSize(), frame);
+}
 
-    viewCentre = Vec2(window.width * 0.5f, window.height * 0.5f);
-    screenSize = frame;
+void ShaderNode::fitTo(const Size& designSize, const Size& pixelSize)
+{
+    viewCentre = Vec2(designSize.width * 0.5f, designSize.height * 0.5f);
+    screenSize = pixelSize;
     setPosition(viewCentre);
-    setContentSize(window);
+    setContentSize(designSize);
 
-    fillQuad(quadCommand, window);
+    const float w = designSize.width, h = designSize.height;
+    // Two triangles: (0,0) (W,0) (W,H) and (0,0) (0,H) (W,H).
+    const float quad[12] = {0.0f, 0.0f, w, 0.0f, w, h, 0.0f, 0.0f, 0.0f, h, w, h};
+    quadCommand.updateVertexBuffer(quad, sizeof quad);
 
     writeUniform(MOUSE, &viewCentre, 2 * sizeof(float));
     writeUniform(CENTER, &viewCentre, 2 * sizeof(float));
     writeUniform(RESOLUTION, &screenSize, 2 * sizeof(float));
-    writeUniform(SCREEN_SIZE, &frame, 2 * sizeof(float));
-}
-
-CustomCommand* ShaderNode::commandForSurface(int index, const Size& designSize)
-{
-    const auto slot = static_cast<std::size_t>(index);
-    while (surfaceQuads.size() <= slot) {
-        auto quad = std::unique_ptr<SurfaceQuad>(new (std::nothrow) SurfaceQuad());
-        if (!quad)
-            return nullptr;
-        quad->command.createVertexBuffer(2 * sizeof(float), 6, backend::BufferUsage::STATIC);
-        quad->command.setProgramState(_programState);
-        surfaceQuads.push_back(std::move(quad));
-    }
-    SurfaceQuad& quad = *surfaceQuads[slot];
-    if (quad.fitted != designSize) {
-        fillQuad(quad.command, designSize);
-        quad.fitted = designSize;
-    }
-    return &quad.command;
-}
-
-void ShaderNode::writeSurfaceUniforms(const Surface& surface)
-{
-    writeUniform(MOUSE, &surface.pointer, 2 * sizeof(float));
-    writeUniform(CENTER, &surface.centre, 2 * sizeof(float));
-    writeUniform(RESOLUTION, &surface.pixelSize, 2 * sizeof(float));
-    writeUniform(SCREEN_SIZE, &surface.pixelSize, 2 * sizeof(float));
+    writeUniform(SCREEN_SIZE, &pixelSize, 2 * sizeof(float));
 }
 
 void ShaderNode::draw(Renderer* renderer, const Mat4& transform, uint32_t)
 {
-    CustomCommand* command = &quadCommand;
-    if (const Surface* surface = SurfaceSet::drawing()) {
-        command = commandForSurface(SurfaceSet::drawingIndex(), surface->designSize);
-        if (!command)
-            return;
-        writeSurfaceUniforms(*surface);
-    }
-    const Mat4 projection = Director::getInstance()->getProjectionMatrix();
-    const Mat4 mvp = projection * transform;
+    const SurfaceFrame& frame = renderer->frame();
+    // A monitor's node first meets its monitor here; the Director's own view tells its resizes.
+    // The node's transform stays the identity through a refit: its position is always the
+    // middle of its content size, with the anchor in the middle.
+    if (frame.designSize != getContentSize() || frame.pixelSize != screenSize)
+        fitTo(frame.designSize, frame.pixelSize);
+    // The surface keeps the pointer (its last press or drag, the centre after a resize), so a
+    // press on one monitor moves only that monitor's iMouse.
+    writeUniform(MOUSE, &frame.pointer, 2 * sizeof(float));
+
+    const Mat4 mvp = frame.projection * transform;
     writeUniform(MVP_MATRIX, mvp.m, sizeof mvp.m);
 
     const float t = elapsed;
@@ -195,7 +165,7 @@ void ShaderNode::draw(Renderer* renderer, const Mat4& transform, uint32_t)
     writeUniform(SIN_TIME, sinTime, sizeof sinTime);
     writeUniform(COS_TIME, cosTime, sizeof cosTime);
 
-    renderer->addCommand(command);
+    renderer->addCommand(&quadCommand);
 }
 
 void ShaderNode::update(float delta)
@@ -218,28 +188,15 @@ void ShaderNode::onExit()
     unscheduleUpdate();
 }
 
-// With a surface per monitor the press belongs to the monitor whose view it happened in; that
-// surface keeps it as its pointer and the node writes it before each of that surface's draws.
-static void pointTo(const Vec2& point, Event* event)
-{
-    SurfaceSet* surfaces = SurfaceSet::attached();
-    if (!surfaces || !event || event->getType() != Event::Type::TOUCH)
-        return;
-    if (Surface* surface = surfaces->find(static_cast<EventTouch*>(event)->getView()))
-        surface->pointer = point;
-}
-
-bool ShaderNode::trackTouchStart(Touch* touch, Event* event)
+bool ShaderNode::trackTouchStart(Touch* touch, Event*)
 {
     const Vec2 point = convertToNodeSpace(touch->getLocation());
     writeUniform(MOUSE, &point, 2 * sizeof(float));
-    pointTo(point, event);
     return true;
 }
 
-void ShaderNode::trackTouchMove(Touch* touch, Event* event)
+void ShaderNode::trackTouchMove(Touch* touch, Event*)
 {
     const Vec2 point = convertToNodeSpace(touch->getLocation());
     writeUniform(MOUSE, &point, 2 * sizeof(float));
-    pointTo(point, event);
 }

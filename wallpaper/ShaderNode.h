@@ -1,17 +1,13 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <string>
-#include <vector>
 
 #include "2d/Node.h"
 #include "math/Size.h"
 #include "math/Vec2.h"
 #include "renderer/CustomCommand.h"
 #include "renderer/backend/Types.h"
-
-struct Surface;
 
 namespace cocos2d {
 class Event;
@@ -20,6 +16,10 @@ class Touch;
 
 // A full-view rectangle coloured by a fragment shader read from a file. It feeds the shader its
 // clock, the view's sizes, its transform and the pointer, and draws six vertices every frame.
+//
+// A node is drawn on one surface (each monitor shows a node of its own; nodes of the same file
+// share its program): the draw reads the surface from the renderer's frame, and a node handed a
+// surface of other sizes than it was fitted to fits itself to that surface first.
 class ShaderNode : public cocos2d::Node {
 public:
     // The uniforms the node writes, in slot order.
@@ -44,7 +44,8 @@ public:
     void setUpFromFiles(const std::string& vertexPath, const std::string& fragmentPath);
     void buildProgram(const std::string& vertexPath, const std::string& fragmentPath);
     void lookUpUniforms();
-    // Fits the quad, the node and the size uniforms to the view's current sizes.
+    // Fits the quad, the node and the size uniforms to the Director's current window size and
+    // view: at set-up, and when the Director's own view is resized.
     void fitToView();
 
     // Read access for tests and tools.
@@ -73,17 +74,7 @@ protected:
     double loopPeriod = 0.0;
 
 private:
-    // A monitor's own quad, spanning that monitor's design size. The program and its uniform
-    // buffer are the node's one set, rewritten for each surface before its draw.
-    struct SurfaceQuad {
-        cocos2d::CustomCommand command;
-        cocos2d::Size fitted;
-    };
-
     void writeUniform(Slot slot, const void* data, std::size_t size);
-    cocos2d::CustomCommand* commandForSurface(int index, const cocos2d::Size& designSize);
-    void writeSurfaceUniforms(const Surface& surface);
-
-    // Grown once per monitor that appears, then reused every frame.
-    std::vector<std::unique_ptr<SurfaceQuad>> surfaceQuads;
+    // The quad, the node and the size uniforms for a surface of these sizes.
+    void fitTo(const cocos2d::Size& designSize, const cocos2d::Size& pixelSize);
 };

@@ -19,13 +19,17 @@ void Stage::applyDesignResolution(cocos2d::GLView* view)
     view->setDesignResolutionSize(kDesignWidth, kDesignHeight, cocos2d::ResolutionPolicy::FIXED_HEIGHT);
 }
 
-Stage::Stage(cocos2d::GLView* view) : _view(view), _director(cocos2d::Director::getInstance())
+Stage::Stage(cocos2d::GLView* view)
+    : _view(view), _director(cocos2d::Director::getInstance()), _session(std::make_unique<WallpaperSession>())
 {
     setUp(view);
+    _monitor = _session->addMonitor(view, "stage");
+    _session->attach();
 }
 
 Stage::~Stage()
 {
+    _session.reset();
     _director->setAfterDrawCallback(nullptr);
     _director->end();
     _director->mainLoop();

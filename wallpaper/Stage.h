@@ -1,8 +1,10 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 
 #include "math/Vec2.h"
+#include "wallpaper/WallpaperSession.h"
 
 class ShaderNode;
 
@@ -16,9 +18,11 @@ class Scene;
 // the program and for everything that draws a wallpaper as the program does (the shader tool,
 // the tests and the benchmarks).
 //
-// A Stage object also drives frames by hand, for the tool and the tests: one ShaderNode per
-// scene, frames through Director::mainLoop, and a clock of its own (every frame is drawn with a
-// zero frame delta; time moves only by advance()).
+// A Stage object also drives frames by hand, for the tool and the tests: a session of one monitor,
+// its view, which is the Director's own (so show() is the Director's scene switch), one
+// ShaderNode per scene, frames through Director::mainLoop, and a clock of its own (every frame is
+// drawn with a zero frame delta; time moves only by advance()). More monitors join through
+// session().
 class Stage {
 public:
     static constexpr float kDesignWidth = 480.0f;
@@ -31,9 +35,9 @@ public:
     // The design resolution alone, for every view a wallpaper is drawn on (each monitor's too).
     static void applyDesignResolution(cocos2d::GLView* view);
 
-    // Sets up the stage around view.
+    // Sets up the stage around view, the session's first monitor.
     explicit Stage(cocos2d::GLView* view);
-    // Ends the Director, which releases the scenes and the view.
+    // Lets the session's monitors go, then ends the Director, which releases the scenes and the view.
     ~Stage();
     Stage(const Stage&) = delete;
     Stage& operator=(const Stage&) = delete;
@@ -54,8 +58,12 @@ public:
 
     cocos2d::GLView* view() const { return _view; }
     cocos2d::Director* director() const { return _director; }
+    WallpaperSession& session() { return *_session; }
+    MonitorId monitor() const { return _monitor; }
 
 private:
     cocos2d::GLView* _view;
     cocos2d::Director* _director;
+    std::unique_ptr<WallpaperSession> _session;
+    MonitorId _monitor = 0;
 };

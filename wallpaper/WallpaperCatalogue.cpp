@@ -3,8 +3,7 @@
 #include "2d/Scene.h"
 #include "base/Director.h"
 #include "wallpaper/ShaderNode.h"
-
-static int32_t s_selectedIndex = -1;
+#include "wallpaper/WallpaperSession.h"
 
 const char* wallpaperShaderPath(int32_t index)
 {
@@ -33,15 +32,12 @@ cocos2d::Scene* createWallpaperScene(int32_t index)
 
 void selectWallpaper(int32_t index)
 {
-    // Without a scene the running wallpaper stays.
-    cocos2d::Scene* scene = createWallpaperScene(index);
-    if (!scene)
+    // The Director holds the process's session as the surfaces it draws.
+    if (WallpaperSession* session = WallpaperSession::ofDirector()) {
+        session->show(index);
         return;
-    cocos2d::Director::getInstance()->replaceScene(scene);
-    s_selectedIndex = index;
-}
-
-int32_t selectedWallpaperIndex()
-{
-    return s_selectedIndex;
+    }
+    // Without a scene the running wallpaper stays.
+    if (cocos2d::Scene* scene = createWallpaperScene(index))
+        cocos2d::Director::getInstance()->replaceScene(scene);
 }

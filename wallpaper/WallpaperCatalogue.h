@@ -11,14 +11,11 @@ namespace cocos2d {
 class Scene;
 }
 
-// A fresh, autoreleased scene with the wallpaper of this index, for one monitor of its own
-// (SurfaceSet::setScene); null outside 0..8 or without memory.
+// A fresh, autoreleased scene with the wallpaper of this index, alone in it; null outside 0..8 or
+// without memory.
 cocos2d::Scene* createWallpaperScene(int32_t index);
 
-// Shows the wallpaper with this index in a fresh scene that replaces the running one.
-// Indices outside 0..8 are ignored. Main thread only.
+// Shows the wallpaper with this index on every monitor of the Director's session, each in a fresh
+// scene that replaces the one shown there (on the Director's own view, its running scene); with
+// no session, on the Director's own view. Indices outside 0..8 are ignored. Main thread only.
 void selectWallpaper(int32_t index);
-
-// The index that selectWallpaper last put on stage, -1 before the first: what a view made again
-// shows.
-int32_t selectedWallpaperIndex();

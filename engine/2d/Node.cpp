@@ -77,15 +77,6 @@ void Node::setContentSize(const Size& contentSize)
     }
 }
 
-void Node::setLocalZOrder(int z)
-{
-    if (z == _localZOrder)
-        return;
-    _localZOrder = z;
-    if (_parent)
-        _parent->_reorderChildDirty = true;
-}
-
 void Node::addChild(Node* child)
 {
     addChild(child, child ? child->_localZOrder : 0, child ? child->_name : std::string());
@@ -224,8 +215,6 @@ uint32_t Node::processParentFlags(const Mat4& parentTransform, uint32_t parentFl
 
 void Node::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags)
 {
-    if (!_visible)
-        return;
     const uint32_t flags = processParentFlags(parentTransform, parentFlags);
     sortAllChildren();
 

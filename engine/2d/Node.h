@@ -30,19 +30,9 @@ public:
     virtual bool init() { return true; }
 
     virtual void setPosition(const Vec2& position);
-    const Vec2& getPosition() const { return _position; }
     virtual void setAnchorPoint(const Vec2& anchorPoint);
-    const Vec2& getAnchorPoint() const { return _anchorPoint; }
-    const Vec2& getAnchorPointInPoints() const { return _anchorPointInPoints; }
     virtual void setContentSize(const Size& contentSize);
     const Size& getContentSize() const { return _contentSize; }
-
-    void setLocalZOrder(int z);
-    int getLocalZOrder() const { return _localZOrder; }
-    void setName(const std::string& name) { _name = name; }
-    const std::string& getName() const { return _name; }
-    void setVisible(bool visible) { _visible = visible; }
-    bool isVisible() const { return _visible; }
 
     // The parent keeps one reference on each child.
     virtual void addChild(Node* child);
@@ -66,7 +56,6 @@ public:
     virtual void draw(Renderer* renderer, const Mat4& transform, uint32_t flags);
     virtual void update(float delta);
 
-    void scheduleUpdate() { scheduleUpdateWithPriority(0); }
     void scheduleUpdateWithPriority(int priority);
     void unscheduleUpdate();
     void unscheduleAllCallbacks();
@@ -102,7 +91,6 @@ protected:
     Size _contentSize;
     int _localZOrder = 0;
     std::string _name;
-    bool _visible = true;
     bool _running = false;
     bool _reorderChildDirty = false;
 

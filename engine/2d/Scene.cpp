@@ -31,4 +31,15 @@ void Scene::render(Renderer* renderer)
     renderer->render();
 }
 
+void leaveStage(Scene* scene, bool cleanup)
+{
+    if (!scene)
+        return;
+    scene->onExitTransitionDidStart();
+    scene->onExit();
+    if (cleanup)
+        scene->cleanup();
+    scene->release();
+}
+
 } // namespace cocos2d

@@ -18,4 +18,9 @@ protected:
     Scene() = default;
 };
 
+// Takes a scene that is on the stage off it and lets it go: its exit notifications, its clean-up
+// when asked (its tree's scheduled callbacks stop), then the caller's reference. The one way a
+// scene leaves the stage, for the Director's running scene and for a monitor's own.
+void leaveStage(Scene* scene, bool cleanup);
+
 } // namespace cocos2d

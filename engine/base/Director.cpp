@@ -79,7 +79,7 @@ void Director::setProjection()
 
 void Director::setViewport()
 {
-    if (GLView* view = getDrawingView())
+    if (GLView* view = _drawingView ? _drawingView : _openGLView)
         view->setViewPortInPoints(0.0f, 0.0f, _winSizeInPoints.width, _winSizeInPoints.height);
 }
 
@@ -140,7 +140,12 @@ void Director::drawScene()
     if (_openGLView)
         _openGLView->pollEvents();
 
-    if (_surfaces && allSurfacesPaused()) {
+    SurfaceList& surfaces = _surfaces ? *_surfaces : _ownView;
+    const std::size_t count = surfaces.surfaceCount();
+    bool anyShown = false;
+    for (std::size_t i = 0; i < count && !anyShown; ++i)
+        anyShown = !surfaces.isSurfacePaused(i);
+    if (!anyShown) {
         // Nobody sees any surface: the last frames stay on screen and the clocks stand still. The
         // Scheduler still ticks, with no time passing, so that the program's work between polls
         // (a view made again for a new shell, the monitors laid out anew) never waits for a
@@ -154,70 +159,52 @@ void Director::drawScene()
 
     if (_nextScene)
         setNextScene();
+    surfaces.switchScenes();
 
-    if (_surfaces) {
-        drawSurfaces();
-        ++_totalFrames;
-        return;
+    for (std::size_t i = 0; i < surfaces.surfaceCount(); ++i) {
+        if (!surfaces.isSurfacePaused(i))
+            drawSurface(surfaces, i);
     }
-    if (_runningScene)
-        _runningScene->render(_renderer);
-    else
-        _renderer->render();
-
-    if (_afterDraw)
-        _afterDraw();
-
-    if (_openGLView)
-        _openGLView->swapBuffers();
+    // Between frames the Director's own view is the one that nodes made now and resizes are
+    // measured against.
+    useView(nullptr, 0);
+    if (_openGLView && _surfaces)
+        _openGLView->makeCurrent();
     ++_totalFrames;
 }
 
-bool Director::allSurfacesPaused() const
+void Director::drawSurface(SurfaceList& surfaces, std::size_t index)
 {
-    const std::size_t count = _surfaces->surfaceCount();
-    for (std::size_t i = 0; i < count; ++i) {
-        if (!_surfaces->isSurfacePaused(i))
-            return false;
-    }
-    return true;
+    GLView* view = surfaces.surfaceView(index);
+    if (view)
+        view->makeCurrent();
+    useView(view, surfaces.surfaceId(index));
+    if (Scene* scene = surfaces.surfaceScene(index))
+        scene->render(_renderer);
+    else
+        _renderer->render();
+    if (_afterDraw)
+        _afterDraw();
+    if (view)
+        view->swapBuffers();
+    surfaces.surfacePresented(index);
 }
 
-void Director::useView(GLView* view)
+void Director::useView(GLView* view, uint32_t surfaceId)
 {
     _drawingView = view;
-    _winSizeInPoints = getDrawingView() ? getDrawingView()->getDesignResolutionSize() : Size();
+    GLView* measured = view ? view : _openGLView;
+    _winSizeInPoints = measured ? measured->getDesignResolutionSize() : Size();
     setProjection();
-}
 
-void Director::drawSurfaces()
-{
-    const std::size_t count = _surfaces->surfaceCount();
-    for (std::size_t i = 0; i < count; ++i) {
-        GLView* view = _surfaces->surfaceView(i);
-        if (!view || _surfaces->isSurfacePaused(i))
-            continue;
-        view->makeCurrent();
-        useView(view);
-        _drawingSurface = static_cast<int>(i);
-        _surfaces->beginSurface(i);
-        Scene* scene = _surfaces->surfaceScene(i);
-        if (!scene)
-            scene = _runningScene;
-        if (scene)
-            scene->render(_renderer);
-        else
-            _renderer->render();
-        if (_afterDraw)
-            _afterDraw();
-        _surfaces->endSurface(i);
-        view->swapBuffers();
-    }
-    _drawingSurface = -1;
-    // Between frames the Director's own view is the one events and resizes are measured against.
-    useView(nullptr);
-    if (_openGLView)
-        _openGLView->makeCurrent();
+    _frame.surfaceId = surfaceId;
+    _frame.view = measured;
+    _frame.pixelSize = measured ? measured->getFrameSize() : Size();
+    _frame.designSize = _winSizeInPoints;
+    _frame.centre = Vec2(_winSizeInPoints.width * 0.5f, _winSizeInPoints.height * 0.5f);
+    _frame.pointer = measured ? measured->getPointer() : _frame.centre;
+    _frame.projection = _projection;
+    _renderer->setFrame(_frame);
 }
 
 void Director::runWithScene(Scene* scene)
@@ -260,28 +247,21 @@ void Director::replaceScene(Scene* scene)
 
 void Director::setNextScene()
 {
-    if (_runningScene) {
-        _runningScene->onExitTransitionDidStart();
-        _runningScene->onExit();
-        if (_sendCleanupToScene)
-            _runningScene->cleanup();
-        _runningScene->release();
-    }
+    leaveStage(_runningScene, _sendCleanupToScene);
     _runningScene = _nextScene;
     _nextScene = nullptr;
     _runningScene->retain();
+    // A new wallpaper starts with the pointer at the centre, as a new node's iMouse does.
+    if (_openGLView)
+        _openGLView->resetPointer();
     _runningScene->onEnter();
     _runningScene->onEnterTransitionDidFinish();
 }
 
 void Director::purgeDirector()
 {
-    if (_runningScene) {
-        _runningScene->onExitTransitionDidStart();
-        _runningScene->onExit();
-        _runningScene->cleanup();
-        safeRelease(_runningScene);
-    }
+    leaveStage(_runningScene, true);
+    _runningScene = nullptr;
     _nextScene = nullptr;
     for (Scene* scene : _scenesStack)
         scene->release();

@@ -1,12 +1,16 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <vector>
 
 #include "base/Ref.h"
+#include "base/SurfaceList.h"
 #include "math/Mat4.h"
 #include "math/Size.h"
+#include "renderer/SurfaceFrame.h"
 
 namespace cocos2d {
 
@@ -15,7 +19,6 @@ class GLView;
 class Renderer;
 class Scene;
 class Scheduler;
-class SurfaceList;
 
 // Drives frames: one frame computes the delta time, polls the view's events, ticks the Scheduler,
 // switches to a pending next scene, visits and draws the running scene, presents, and drains the
@@ -32,7 +35,6 @@ public:
 
     // This engine draws no statistics; the flag is kept for the program that switches it off.
     void setDisplayStats(bool displayStats) { _displayStats = displayStats; }
-    bool isDisplayStats() const { return _displayStats; }
 
     // Keeps interval and, while animating, restarts the frame clock and passes it to the application.
     void setAnimationInterval(float interval);
@@ -50,16 +52,14 @@ public:
     // True from that end until a new Director is asked for explicitly with getInstance().
     static bool hasEnded() { return s_ended; }
 
-    // With a surface list each frame is drawn into every surface that is not paused, each with
-    // its own view's design size and projection; while all are paused nothing is drawn or
-    // presented and the Scheduler ticks with a zero delta (clocks stand still, delays wait,
-    // work due at once runs), and the first frame after gets a zero delta, as after
-    // startAnimation(). Without
-    // one (null, the default) the frame goes to the Director's own view. Not owned.
+    // Each frame is drawn into every surface of the list that is not paused, each with its own
+    // view, design size, projection and pointer (SurfaceList says how); while all are paused
+    // nothing is drawn or presented and the Scheduler ticks with a zero delta (clocks stand
+    // still, delays wait, work due at once runs), and the first frame after gets a zero delta, as
+    // after startAnimation(). Without a list (null, the default) the Director draws a list of one:
+    // its own view with its running scene. Not owned.
     void setSurfaceList(SurfaceList* surfaces) { _surfaces = surfaces; }
     SurfaceList* getSurfaceList() const { return _surfaces; }
-    // The surface being drawn, or -1 outside a surface's draw.
-    int getDrawingSurface() const { return _drawingSurface; }
 
     void runWithScene(Scene* scene);
     void replaceScene(Scene* scene);
@@ -67,14 +67,13 @@ public:
     Scene* getNextScene() const { return _nextScene; }
     size_t getSceneStackSize() const { return _scenesStack.size(); }
 
-    // Window size in points: the view's design size as its resolution policy adjusted it.
+    // Window size in points: the design size of the view being drawn (a surface's during its
+    // draw, the Director's own otherwise) as its resolution policy adjusted it.
     const Size& getWinSize() const { return _winSizeInPoints; }
     // Called by the view after its design resolution changed.
     void updateWinSizeFromView();
     void setProjection();
     void setViewport();
-    // The view being drawn into: a surface's during its draw, the Director's own otherwise.
-    GLView* getDrawingView() const { return _drawingView ? _drawingView : _openGLView; }
     const Mat4& getProjectionMatrix() const { return _projection; }
 
     float getDeltaTime() const { return _deltaTime; }
@@ -95,13 +94,28 @@ public:
     ~Director() override;
 
 private:
+    // The list the Director draws when the program gives it none.
+    class OwnView final : public SurfaceList {
+    public:
+        explicit OwnView(const Director& director) : _director(director) {}
+        std::size_t surfaceCount() const override { return 1; }
+        GLView* surfaceView(std::size_t) const override { return _director._openGLView; }
+        uint32_t surfaceId(std::size_t) const override { return 0; }
+        bool isSurfacePaused(std::size_t) const override { return false; }
+        Scene* surfaceScene(std::size_t) const override { return _director._runningScene; }
+
+    private:
+        const Director& _director;
+    };
+
     Director();
     void calculateDeltaTime();
     void setNextScene();
     void purgeDirector();
-    bool allSurfacesPaused() const;
-    void drawSurfaces();
-    void useView(GLView* view);
+    void drawSurface(SurfaceList& surfaces, std::size_t index);
+    // Measures sizes, projection and viewport against view (null: the Director's own), and hands
+    // the surface's frame to the renderer.
+    void useView(GLView* view, uint32_t surfaceId);
 
     static Director* s_sharedDirector;
     static bool s_ended;
@@ -109,7 +123,8 @@ private:
     GLView* _openGLView = nullptr;
     GLView* _drawingView = nullptr;
     SurfaceList* _surfaces = nullptr;
-    int _drawingSurface = -1;
+    OwnView _ownView{*this};
+    SurfaceFrame _frame;
     Renderer* _renderer = nullptr;
     Scheduler* _scheduler = nullptr;
     EventDispatcher* _eventDispatcher = nullptr;

@@ -5,7 +5,6 @@
 
 namespace cocos2d {
 
-class GLView;
 class Touch;
 
 class Event {
@@ -16,13 +15,9 @@ public:
     virtual ~Event() = default;
 
     Type getType() const { return _type; }
-    void stopPropagation() { _isStopped = true; }
-    bool isStopped() const { return _isStopped; }
-    void resetStopped() { _isStopped = false; }
 
 private:
     Type _type;
-    bool _isStopped = false;
 };
 
 class EventCustom : public Event {
@@ -30,12 +25,9 @@ public:
     explicit EventCustom(const std::string& eventName) : Event(Type::CUSTOM), _eventName(eventName) {}
 
     const std::string& getEventName() const { return _eventName; }
-    void setUserData(void* data) { _userData = data; }
-    void* getUserData() const { return _userData; }
 
 private:
     std::string _eventName;
-    void* _userData = nullptr;
 };
 
 class EventTouch : public Event {
@@ -48,13 +40,9 @@ public:
     void setEventCode(EventCode code) { _eventCode = code; }
     const std::vector<Touch*>& getTouches() const { return _touches; }
     void setTouches(Touch* const* touches, int count) { _touches.assign(touches, touches + count); }
-    // The view the touch happened in: with a view per monitor, the monitor that was pressed.
-    GLView* getView() const { return _view; }
-    void setView(GLView* view) { _view = view; }
 
 private:
     EventCode _eventCode = EventCode::BEGAN;
-    GLView* _view = nullptr;
     std::vector<Touch*> _touches;
 };
 

@@ -103,17 +103,6 @@ void EventDispatcher::removeEventListenersForTarget(Node* target, bool recursive
         releaseRemoved();
 }
 
-void EventDispatcher::removeAllEventListeners()
-{
-    for (EventListener* listener : _listeners) {
-        listener->_isRegistered = false;
-        _removed.push_back(listener);
-    }
-    _listeners.clear();
-    if (_dispatchDepth == 0)
-        releaseRemoved();
-}
-
 void EventDispatcher::setPausedForTarget(Node* target, bool recursive, bool paused)
 {
     for (EventListener* listener : _listeners)
@@ -187,7 +176,6 @@ void EventDispatcher::dispatchEvent(Event* event)
         _scratch.emplace_back();
     std::vector<EventListener*>& listeners = _scratch[static_cast<size_t>(_dispatchDepth)];
     ++_dispatchDepth;
-    event->resetStopped();
 
     if (event->getType() == Event::Type::TOUCH) {
         collect(EventListenerTouchOneByOne::LISTENER_ID, listeners);
@@ -196,8 +184,6 @@ void EventDispatcher::dispatchEvent(Event* event)
         auto* custom = static_cast<EventCustom*>(event);
         collect(custom->getEventName(), listeners);
         for (EventListener* listener : listeners) {
-            if (event->isStopped())
-                break;
             if (canReceive(listener))
                 static_cast<EventListenerCustom*>(listener)->onEvent(custom);
         }
@@ -248,18 +234,15 @@ void EventDispatcher::dispatchTouchEvent(EventTouch* event, std::vector<EventLis
                 }
             }
 
-            if (event->isStopped())
-                return;
             if (isClaimed && listener->isSwallowTouches())
                 break;  // this touch goes to no further listener
         }
     }
 }
 
-void EventDispatcher::dispatchCustomEvent(const std::string& eventName, void* optionalUserData)
+void EventDispatcher::dispatchCustomEvent(const std::string& eventName)
 {
     EventCustom event(eventName);
-    event.setUserData(optionalUserData);
     dispatchEvent(&event);
 }
 

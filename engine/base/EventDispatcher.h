@@ -32,7 +32,6 @@ public:
 
     void removeEventListener(EventListener* listener);
     void removeEventListenersForTarget(Node* target, bool recursive = false);
-    void removeAllEventListeners();
     void pauseEventListenersForTarget(Node* target, bool recursive = false);
     void resumeEventListenersForTarget(Node* target, bool recursive = false);
 
@@ -40,7 +39,7 @@ public:
     bool isEnabled() const { return _isEnabled; }
 
     void dispatchEvent(Event* event);
-    void dispatchCustomEvent(const std::string& eventName, void* optionalUserData = nullptr);
+    void dispatchCustomEvent(const std::string& eventName);
 
     size_t listenerCount() const;
 

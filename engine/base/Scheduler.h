@@ -30,10 +30,6 @@ public:
 
     void schedule(const ccSchedulerFunc& callback, void* target, float interval, unsigned int repeat,
                   float delay, bool paused, const std::string& key);
-    void schedule(const ccSchedulerFunc& callback, void* target, float interval, bool paused, const std::string& key)
-    {
-        schedule(callback, target, interval, CC_REPEAT_FOREVER, 0.0f, paused, key);
-    }
     void unschedule(const std::string& key, void* target);
     bool isScheduled(const std::string& key, const void* target) const;
 

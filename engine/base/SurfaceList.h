@@ -1,15 +1,19 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 namespace cocos2d {
 
 class GLView;
 class Scene;
 
-// The places one frame is drawn into, each with a view of its own (a window per monitor, or a
-// framebuffer per monitor in the tools). The Director draws the running scene once into every
-// surface that is not paused, with one Scheduler tick per frame for all of them. Where the
+// The places one frame is drawn into, each with a view of its own (a window per monitor, a
+// framebuffer per monitor in the tools). In every frame the Director draws each surface that is
+// not paused: the surface's view made current, a SurfaceFrame of its sizes, pointer and
+// projection handed down through the Renderer, the surface's scene visited and rendered, the view
+// presented; one Scheduler tick serves them all. Without a list of its own the Director draws a
+// built-in list of one, its own view with its running scene, so there is one way to draw. Where the
 // surfaces come from is the program's business, not the engine's.
 class SurfaceList {
 public:
@@ -17,13 +21,17 @@ public:
 
     virtual std::size_t surfaceCount() const = 0;
     virtual GLView* surfaceView(std::size_t index) const = 0;
+    // Stable for the surface's life, whatever its index: SurfaceFrame::surfaceId.
+    virtual uint32_t surfaceId(std::size_t index) const = 0;
     virtual bool isSurfacePaused(std::size_t index) const = 0;
-    // A scene shown on this surface only, in place of the running scene; null for the running one.
-    // Lets every monitor show a wallpaper of its own.
-    virtual Scene* surfaceScene(std::size_t) const { return nullptr; }
-    // Around the visit and render of one surface, with its view current.
-    virtual void beginSurface(std::size_t index) = 0;
-    virtual void endSurface(std::size_t index) = 0;
+    // What is drawn on it: its own scene, or the Director's running scene; null draws nothing
+    // (the clear colour).
+    virtual Scene* surfaceScene(std::size_t index) const = 0;
+    // Called in each drawn frame right after the Director switched to its pending next scene, if
+    // it had one: surfaces with scenes of their own switch to theirs here.
+    virtual void switchScenes() {}
+    // After the surface's frame was drawn and presented.
+    virtual void surfacePresented(std::size_t) {}
 };
 
 } // namespace cocos2d

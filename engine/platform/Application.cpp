@@ -1,6 +1,7 @@
 #include "platform/Application.h"
 
 #include "base/Director.h"
+#include "platform/FrameGrid.h"
 #include "platform/FramePacing.h"
 #include "platform/GLView.h"
 
@@ -36,8 +37,6 @@ float Application::getAnimationInterval() const
 
 int Application::run()
 {
-    using Clock = std::chrono::steady_clock;
-
     setContextAttributes();
     if (!launch())
         return 1;
@@ -49,9 +48,7 @@ int Application::run()
     view->retain();
 
     platform::beginFramePacing();
-    // Frames are due on a fixed grid of deadlines, so that sleep overshoot never lowers the rate;
-    // after a stall (a menu, a switch) the grid restarts from now instead of rushing to catch up.
-    Clock::time_point nextFrame = Clock::now();
+    FrameGrid frames;
     for (;;) {
         // A view made again during a frame (its window went with the desktop's) takes over; the old
         // one goes here, outside any window callback.
@@ -63,16 +60,15 @@ int Application::run()
         }
         if (view->windowShouldClose())
             break;
-        const Clock::time_point now = Clock::now();
-        if (now >= nextFrame) {
-            nextFrame += _animationInterval;
-            if (nextFrame <= now)
-                nextFrame = now + _animationInterval;
+        const FrameGrid::Clock::time_point now = FrameGrid::Clock::now();
+        if (frames.due(now)) {
+            frames.setStep(_animationInterval);
+            frames.drawn(now);
             // Polls the view's events too, drawing or not: once per iteration, so a close request,
             // a restore or the tray menu is heard within one frame interval.
             director->mainLoop();
         } else {
-            platform::sleepUntil(nextFrame);
+            platform::sleepUntil(frames.next());
         }
     }
     platform::endFramePacing();

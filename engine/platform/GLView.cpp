@@ -10,16 +10,11 @@ namespace cocos2d {
 
 const std::string GLView::EVENT_WINDOW_RESIZED = "glview_window_resized";
 
-GLContextAttrs GLView::s_glContextAttrs = {8, 8, 8, 8, 24, 8, 0};
+GLContextAttrs GLView::s_glContextAttrs = GLView::kDefaultContextAttrs;
 
 void GLView::setGLContextAttrs(GLContextAttrs& attrs)
 {
     s_glContextAttrs = attrs;
-}
-
-GLContextAttrs GLView::getGLContextAttrs()
-{
-    return s_glContextAttrs;
 }
 
 GLView::~GLView() = default;
@@ -52,6 +47,7 @@ void GLView::updateDesignResolutionSize()
 
     const float vpw = dw * _scaleX, vph = dh * _scaleY;
     _viewPortRect = Rect{(fw - vpw) / 2.0f, (fh - vph) / 2.0f, vpw, vph};
+    resetPointer();
 
     Director* director = Director::getInstance();
     if (director->getOpenGLView() == this)
@@ -72,7 +68,12 @@ void GLView::handleFrameResize(float width, float height)
     updateDesignResolutionSize();
     Director* director = Director::getInstance();
     if (director->getOpenGLView() == this)
-        director->getEventDispatcher()->dispatchCustomEvent(EVENT_WINDOW_RESIZED, this);
+        director->getEventDispatcher()->dispatchCustomEvent(EVENT_WINDOW_RESIZED);
+}
+
+void GLView::resetPointer()
+{
+    _pointer = Vec2(_designResolutionSize.width * 0.5f, _designResolutionSize.height * 0.5f);
 }
 
 Vec2 GLView::frameToDesign(float x, float y) const
@@ -85,7 +86,6 @@ void GLView::dispatchTouch(EventTouch::EventCode code)
     Touch* touches[1] = {&_touch};
     _touchEvent.setEventCode(code);
     _touchEvent.setTouches(touches, 1);
-    _touchEvent.setView(this);
     Director::getInstance()->getEventDispatcher()->dispatchEvent(&_touchEvent);
 }
 
@@ -94,7 +94,8 @@ void GLView::handleTouchBegin(float x, float y)
     if (_touchActive)
         return;
     _touchActive = true;
-    _touch.setLocation(frameToDesign(x, y));
+    _pointer = frameToDesign(x, y);
+    _touch.setLocation(_pointer);
     dispatchTouch(EventTouch::EventCode::BEGAN);
 }
 
@@ -102,7 +103,8 @@ void GLView::handleTouchMove(float x, float y)
 {
     if (!_touchActive)
         return;
-    _touch.setLocation(frameToDesign(x, y));
+    _pointer = frameToDesign(x, y);
+    _touch.setLocation(_pointer);
     dispatchTouch(EventTouch::EventCode::MOVED);
 }
 

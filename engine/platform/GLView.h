@@ -35,8 +35,12 @@ class GLView : public Ref {
 public:
     static const std::string EVENT_WINDOW_RESIZED;  // "glview_window_resized"
 
+    // 8-bit RGBA, 24-bit depth, 8-bit stencil, no multisampling: what the wallpaper asks for, and
+    // what a view gets when nobody sets another.
+    static constexpr GLContextAttrs kDefaultContextAttrs{8, 8, 8, 8, 24, 8, 0};
+
+    // Read when a view creates its window.
     static void setGLContextAttrs(GLContextAttrs& attrs);
-    static GLContextAttrs getGLContextAttrs();
 
     ~GLView() override;
 
@@ -72,6 +76,12 @@ public:
     // Frame pixels (top-left origin) to design points (lower-left origin).
     Vec2 frameToDesign(float x, float y) const;
 
+    // Where the pointer last pressed or dragged in this view, in design points: what the
+    // wallpaper drawn here sees as iMouse. The centre of the design size until then, and again
+    // after every resize and whenever resetPointer() says a new wallpaper came.
+    const Vec2& getPointer() const { return _pointer; }
+    void resetPointer();
+
 protected:
     GLView() = default;
     void updateDesignResolutionSize();
@@ -90,6 +100,7 @@ private:
     Touch _touch;  // the mouse: one pointer, one touch object for the life of the view
     EventTouch _touchEvent;
     bool _touchActive = false;
+    Vec2 _pointer;
 };
 
 } // namespace cocos2d

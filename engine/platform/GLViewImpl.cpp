@@ -6,6 +6,7 @@
 #include <GLFW/glfw3.h>
 
 #include "platform/Application.h"
+#include "renderer/backend/Device.h"
 #include "renderer/backend/GL.h"
 
 // glfwGetProcAddress is a resolver of the engine's core as it stands, without a cast.
@@ -14,11 +15,6 @@ static_assert(std::is_same<GLFWglproc, cocos2d::gl::ProcAddress>::value, "GLFW's
 namespace cocos2d {
 
 int GLViewImpl::s_glfwUsers = 0;
-
-GLViewImpl* GLViewImpl::create(const std::string& viewName)
-{
-    return create(viewName, false);
-}
 
 GLViewImpl* GLViewImpl::create(const std::string& viewName, bool resizable)
 {
@@ -64,6 +60,8 @@ GLViewImpl* GLViewImpl::createReplacement(const std::string& viewName, bool resi
         if (view && view->initWithRect(viewName, rect, resizable, attempt, false)) {
             if (shared)
                 *shared = attempt != nullptr;
+            if (share && !attempt)
+                backend::Device::getInstance()->contextLost();
             view->autorelease();
             return view;
         }

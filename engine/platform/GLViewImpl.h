@@ -17,7 +17,6 @@ public:
     // A windowed view with a 960 x 640 client area titled viewName. A view that is not resizable
     // has no decoration either. Returns null (and shows nothing) when no window or no usable
     // OpenGL can be had.
-    static GLViewImpl* create(const std::string& viewName);
     static GLViewImpl* create(const std::string& viewName, bool resizable);
     static GLViewImpl* createWithRect(const std::string& viewName, const Rect& rect, bool resizable);
     // One more undecorated window whose context shares programs and buffers with shareWith's, so
@@ -26,7 +25,8 @@ public:
     // A view to take over from previous, whose window is gone or going: the same 960 x 640 window,
     // but hidden until the caller shows it. Its context shares GL objects with previous's where the
     // driver allows (shared tells), so that what was built for previous stays valid and is freed
-    // in the right context. Null when no window can be had.
+    // in the right context; where it does not, the Device is told the context was lost. Null when
+    // no window can be had.
     static GLViewImpl* createReplacement(const std::string& viewName, bool resizable, const GLViewImpl* previous,
                                          bool* shared);
 

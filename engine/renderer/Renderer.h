@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "math/Size.h"
+#include "renderer/SurfaceFrame.h"
 
 namespace cocos2d {
 
@@ -26,12 +27,18 @@ public:
 
     void setViewport(const Rect& viewportInPixels) { _viewport = viewportInPixels; _viewportDirty = true; }
 
+    // The surface being drawn: set by the Director around each surface's visit and render, and
+    // between frames its own view's.
+    const SurfaceFrame& frame() const { return _frame; }
+    void setFrame(const SurfaceFrame& frame) { _frame = frame; }
+
     std::size_t queuedCommandCount() const { return _queue.size(); }
 
 private:
     bool drawCustomCommand(CustomCommand* command);
 
     std::vector<CustomCommand*> _queue;
+    SurfaceFrame _frame;
     Rect _viewport;
     bool _viewportDirty = false;
     bool _glReady = false;

@@ -1,15 +1,17 @@
 #include "shadertool/Cli.h"
 
-#include <cstdio>
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <string>
 #include <vector>
 
+#include "2d/Scene.h"
 #include "base/Director.h"
 #include "platform/FileUtils.h"
+#include "renderer/Renderer.h"
 #include "shadertool/Cost.h"
 #include "shadertool/Desktop.h"
 #include "shadertool/OffscreenView.h"
@@ -21,7 +23,6 @@
 #include "shadertool/WallpaperRender.h"
 #include "shadertool/Watch.h"
 #include "wallpaper/ShaderNode.h"
-#include "wallpaper/SurfaceSet.h"
 #include "wallpaper/Stage.h"
 
 namespace shadertool {
@@ -402,41 +403,51 @@ int renderDesktop(const std::string& file, const std::vector<MonitorRect>& monit
     std::vector<std::vector<unsigned char>> pictures(monitors.size());
     std::vector<std::string> designs;
     {
-        // Declared inside the stage's life: the surfaces let their views go before the Director
-        // ends, and the first view, whose context the others share, goes last.
-        SurfaceSet surfaces;
+        // The first monitor is the stage's own; each other one is a framebuffer in its context with
+        // a node of its own, whose program the first node's build already made.
+        WallpaperSession& session = stage.session();
         std::vector<OffscreenView*> views{first};
-        surfaces.add(first);
+        std::vector<MonitorId> ids{stage.monitor()};
+        std::vector<ShaderNode*> nodes{report.node.get()};
         for (std::size_t i = 1; i < monitors.size(); ++i) {
             std::string error;
             OffscreenView* view = OffscreenView::createSharing(monitors[i].width, monitors[i].height, first, error);
-            if (!view) {
-                std::fprintf(stderr, "nimbo-shader: %s\n", error.c_str());
+            ShaderNode* node = view ? ShaderNode::fromShaderFiles("", file) : nullptr;
+            if (!node) {
+                std::fprintf(stderr, "nimbo-shader: %s\n", view ? "out of memory" : error.c_str());
                 return kExitUsage;
             }
             views.push_back(view);
-            surfaces.add(view);
+            ids.push_back(session.addMonitor(view, formatMonitor(monitors[i])));
+            nodes.push_back(node);
+            cocos2d::Scene* scene = cocos2d::Scene::create();
+            scene->addChild(node);
+            session.showScene(ids.back(), scene);
         }
-        surfaces.attach();
 
-        ShaderNode* node = report.node.get();
-        stage.show(node);
+        stage.show(nodes[0]);
         stage.frame();
-        Stage::advance(node, time);
-        cocos2d::Director* director = stage.director();
+        for (ShaderNode* node : nodes)
+            Stage::advance(node, time);
+        cocos2d::Renderer* renderer = stage.director()->getRenderer();
         stage.setAfterDraw([&] {
-            const int i = director->getDrawingSurface();
-            if (i >= 0)
-                pictures[static_cast<std::size_t>(i)] = views[static_cast<std::size_t>(i)]->readPixels();
+            const auto drawn = std::find(ids.begin(), ids.end(), renderer->frame().surfaceId);
+            if (drawn != ids.end()) {
+                const auto i = static_cast<std::size_t>(drawn - ids.begin());
+                pictures[i] = views[i]->readPixels();
+            }
         });
         stage.frame();
         stage.setAfterDraw(nullptr);
-        for (std::size_t i = 0; i < surfaces.size(); ++i) {
-            const cocos2d::Size d = surfaces.at(i).designSize;
-            designs.push_back(formatMonitor(monitors[i]) + " design " + std::to_string(static_cast<int>(d.width)) + "x" +
-                              std::to_string(static_cast<int>(d.height)));
-        }
-        surfaces.detach();
+        // The session lists its monitors in the order they came, which is the layout's.
+        const std::vector<MonitorStatus> status = session.status();
+        for (std::size_t i = 0; i < status.size(); ++i)
+            designs.push_back(formatMonitor(monitors[i]) + " design " + std::to_string(status[i].designWidth) + "x" +
+                              std::to_string(status[i].designHeight));
+        // The monitors' views go before the stage ends the Director; the first, whose context the
+        // others share, last.
+        for (std::size_t i = ids.size(); i-- > 1;)
+            session.removeMonitor(ids[i]);
     }
 
     const MonitorRect box = boundingBox(monitors);

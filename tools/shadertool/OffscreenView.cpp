@@ -6,7 +6,7 @@
 
 #include <GLFW/glfw3.h>
 
-#include "shadertool/ToolGL.h"
+#include "renderer/backend/GL.h"
 
 namespace shadertool {
 
@@ -116,7 +116,7 @@ bool OffscreenView::init(int width, int height, std::string& error)
 #endif
     if (!_context)
         return false;
-    if (!cocos2d::gl::loadFunctions(_context->resolver()) || !toolgl::load(_context->resolver())) {
+    if (!cocos2d::gl::loadFunctions(_context->resolver()) || !cocos2d::gl::hasToolFunctions()) {
         error = std::string("the ") + _context->name() + " lacks OpenGL functions the wallpaper needs";
         return false;
     }
@@ -127,7 +127,7 @@ bool OffscreenView::makeFramebuffer(int width, int height, std::string& error)
 {
     if (!sizeInRange(width, height, error))
         return false;
-    using namespace toolgl;
+    using namespace cocos2d::gl;
     GenRenderbuffers(1, &_colour);
     BindRenderbuffer(GL_RENDERBUFFER, _colour);
     RenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
@@ -147,18 +147,18 @@ bool OffscreenView::makeFramebuffer(int width, int height, std::string& error)
 
 OffscreenView::~OffscreenView()
 {
-    if (_framebuffer != 0 && toolgl::isLoaded()) {
-        toolgl::BindFramebuffer(GL_FRAMEBUFFER, 0);
-        toolgl::DeleteFramebuffers(1, &_framebuffer);
+    if (_framebuffer != 0 && cocos2d::gl::hasToolFunctions()) {
+        cocos2d::gl::BindFramebuffer(GL_FRAMEBUFFER, 0);
+        cocos2d::gl::DeleteFramebuffers(1, &_framebuffer);
     }
-    if (_colour != 0 && toolgl::isLoaded())
-        toolgl::DeleteRenderbuffers(1, &_colour);
+    if (_colour != 0 && cocos2d::gl::hasToolFunctions())
+        cocos2d::gl::DeleteRenderbuffers(1, &_colour);
 }
 
 void OffscreenView::makeCurrent()
 {
     if (_framebuffer != 0)
-        toolgl::BindFramebuffer(GL_FRAMEBUFFER, _framebuffer);
+        cocos2d::gl::BindFramebuffer(GL_FRAMEBUFFER, _framebuffer);
 }
 
 std::vector<unsigned char> OffscreenView::readPixels() const
@@ -166,7 +166,7 @@ std::vector<unsigned char> OffscreenView::readPixels() const
     std::vector<unsigned char> rgba(static_cast<std::size_t>(_width) * static_cast<std::size_t>(_height) * 4);
     if (_framebuffer == 0)
         return rgba;
-    toolgl::BindFramebuffer(GL_FRAMEBUFFER, _framebuffer);
+    cocos2d::gl::BindFramebuffer(GL_FRAMEBUFFER, _framebuffer);
     cocos2d::gl::Finish();
     cocos2d::gl::ReadPixels(0, 0, _width, _height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
     return rgba;

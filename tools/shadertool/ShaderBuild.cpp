@@ -11,7 +11,6 @@
 #include "renderer/backend/ProgramGL.h"
 #include "renderer/backend/ProgramState.h"
 #include "shadertool/Hints.h"
-#include "shadertool/ToolGL.h"
 #include "wallpaper/ShaderBuildLogs.h"
 #include "wallpaper/ShaderNode.h"
 
@@ -140,7 +139,7 @@ BuildReport buildShaderFile(const std::string& path)
         report.diagnostics.push_back(d);
     }
 
-    const BuildLogs logs = readBuildLogs(program->getVertexShader(), report.text, toolgl::infoLogFunctions());
+    const BuildLogs logs = readBuildLogs(program->getVertexShader(), report.text);
     for (const Diagnostic& d : diagnoseBuild(path, report.text, logs, built))
         report.diagnostics.push_back(d);
     // The engine's one message has no line feed of its own; end it so that ours start a line.

@@ -5,7 +5,6 @@
 #include "renderer/backend/Program.h"
 #include "renderer/backend/ProgramGL.h"
 #include "shadertool/Hints.h"
-#include "shadertool/ToolGL.h"
 #include "wallpaper/InputBindings.h"
 #include "wallpaper/PassRunner.h"
 #include "wallpaper/ShaderBuildLogs.h"
@@ -138,7 +137,7 @@ void checkPass(const WallpaperPlan& plan, const PlannedPass& pass, WallpaperChec
         origin.dialect = wrapped.dialect;
         origin.map = &wrapped.map;
         origin.commonFile = plan.commonPath;
-        const BuildLogs logs = readBuildLogs(wrapped.vertex, wrapped.fragment, toolgl::infoLogFunctions());
+        const BuildLogs logs = readBuildLogs(wrapped.vertex, wrapped.fragment);
         for (const Diagnostic& d : diagnoseBuild(pass.path, pass.text, logs, checked.built, origin))
             check.diagnostics.push_back(d);
         for (const std::string& adjustment : wrapped.adjustments)

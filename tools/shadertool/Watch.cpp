@@ -13,7 +13,6 @@
 #include "renderer/backend/GL.h"
 #include "shadertool/Png.h"
 #include "shadertool/ShaderBuild.h"
-#include "shadertool/ToolGL.h"
 #include "wallpaper/ShaderNode.h"
 #include "wallpaper/Stage.h"
 
@@ -57,7 +56,7 @@ int runWatch(const WatchOptions& options)
     const std::string title = "nimbo-shader watch: " + options.file;
     cocos2d::GLViewImpl* view = cocos2d::GLViewImpl::createWithRect(
         title, cocos2d::Rect{0.0f, 0.0f, static_cast<float>(options.width), static_cast<float>(options.height)}, true);
-    if (!view || !toolgl::load(glfwGetProcAddress)) {
+    if (!view || !cocos2d::gl::hasToolFunctions()) {
         std::fprintf(stderr, "nimbo-shader: cannot open a preview window with OpenGL (no display?)\n");
         return 2;
     }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "renderer/backend/Device.h"
 #include "renderer/backend/GL.h"
 
 namespace cocos2d {
@@ -20,7 +21,7 @@ GLenum targetOf(BufferType type)
 } // namespace
 
 Buffer::Buffer(std::size_t size, BufferType type, BufferUsage usage)
-    : _size(size), _type(type), _usage(usage), _data(size, 0)
+    : _size(size), _type(type), _usage(usage), _data(size, 0), _generation(Device::getInstance()->contextGeneration())
 {
     ++liveBuffers;
     if (!gl::isLoaded())
@@ -35,7 +36,8 @@ Buffer::Buffer(std::size_t size, BufferType type, BufferUsage usage)
 Buffer::~Buffer()
 {
     --liveBuffers;
-    if (_buffer != 0)
+    // A lost context took the buffer with it; the same name may be another's now.
+    if (_buffer != 0 && _generation == Device::getInstance()->contextGeneration())
         gl::DeleteBuffers(1, &_buffer);
 }
 

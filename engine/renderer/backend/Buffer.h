@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 #include "base/Ref.h"
@@ -34,6 +35,7 @@ private:
     BufferType _type;
     BufferUsage _usage;
     std::vector<unsigned char> _data;
+    uint32_t _generation;  // the context it was made in
 };
 
 } // namespace backend

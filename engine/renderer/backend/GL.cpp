@@ -11,41 +11,47 @@ namespace gl {
 #define COCOS2D_GL_DEFINE(type, name, glName) type name = nullptr;
 COCOS2D_GL_FUNCTIONS(COCOS2D_GL_DEFINE)
 COCOS2D_GL_TEXTURE_FUNCTIONS(COCOS2D_GL_DEFINE)
+COCOS2D_GL_TOOL_FUNCTIONS(COCOS2D_GL_DEFINE)
 #undef COCOS2D_GL_DEFINE
 
 namespace {
 bool loaded = false;
 bool texturesComplete = false;
+bool toolsComplete = false;
 }
+
+// One list, whole or not at all: `complete` starts as whether to try it at all and ends as
+// whether every function was found; when not, every pointer of the list is null again.
+#define COCOS2D_GL_LOAD(type, name, glName)                              \
+    name = complete ? reinterpret_cast<type>(resolve(glName)) : nullptr; \
+    complete = complete && name != nullptr;
+#define COCOS2D_GL_RESET(type, name, glName) name = nullptr;
+#define COCOS2D_GL_LOAD_LIST(LIST, complete) \
+    LIST(COCOS2D_GL_LOAD)                    \
+    if (!(complete)) {                       \
+        LIST(COCOS2D_GL_RESET)               \
+    }
 
 bool loadFunctions(ProcResolver resolve)
 {
     bool complete = resolve != nullptr;
-#define COCOS2D_GL_LOAD(type, name, glName)                           \
-    name = complete ? reinterpret_cast<type>(resolve(glName)) : nullptr; \
-    complete = complete && name != nullptr;
-    COCOS2D_GL_FUNCTIONS(COCOS2D_GL_LOAD)
-#undef COCOS2D_GL_LOAD
-
-#define COCOS2D_GL_RESET(type, name, glName) name = nullptr;
-    if (!complete) {
-        COCOS2D_GL_FUNCTIONS(COCOS2D_GL_RESET)
-    }
+    COCOS2D_GL_LOAD_LIST(COCOS2D_GL_FUNCTIONS, complete)
     loaded = complete;
 
-    bool textures = complete;
-#define COCOS2D_GL_LOAD_TEXTURES(type, name, glName)                  \
-    name = textures ? reinterpret_cast<type>(resolve(glName)) : nullptr; \
-    textures = textures && name != nullptr;
-    COCOS2D_GL_TEXTURE_FUNCTIONS(COCOS2D_GL_LOAD_TEXTURES)
-#undef COCOS2D_GL_LOAD_TEXTURES
-    if (!textures) {
-        COCOS2D_GL_TEXTURE_FUNCTIONS(COCOS2D_GL_RESET)
-    }
-#undef COCOS2D_GL_RESET
-    texturesComplete = textures;
+    // The optional lists are tried only on top of the required one.
+    complete = loaded;
+    COCOS2D_GL_LOAD_LIST(COCOS2D_GL_TEXTURE_FUNCTIONS, complete)
+    texturesComplete = complete;
+
+    complete = loaded;
+    COCOS2D_GL_LOAD_LIST(COCOS2D_GL_TOOL_FUNCTIONS, complete)
+    toolsComplete = complete;
     return loaded;
 }
+
+#undef COCOS2D_GL_LOAD_LIST
+#undef COCOS2D_GL_RESET
+#undef COCOS2D_GL_LOAD
 
 bool isLoaded()
 {
@@ -55,6 +61,11 @@ bool isLoaded()
 bool texturesLoaded()
 {
     return texturesComplete;
+}
+
+bool hasToolFunctions()
+{
+    return toolsComplete && texturesComplete;
 }
 
 } // namespace gl

@@ -133,9 +133,23 @@ using PixelStoreiProc = void(COCOS2D_GLAPIENTRY*)(GLenum name, GLint value);
     X(PFNGLBINDSAMPLERPROC, BindSampler, "glBindSampler")                                 \
     X(PFNGLSAMPLERPARAMETERIPROC, SamplerParameteri, "glSamplerParameteri")
 
+// What the tools and the Linux wallpaper call beyond what a frame needs: the info logs that the
+// engine itself never reads, and the renderbuffers of the tools' offscreen frames (drawn into the
+// framebuffer objects of the texture list). Loaded with the lists above by the same loader, but
+// not required by it.
+#define COCOS2D_GL_TOOL_FUNCTIONS(X)                                                     \
+    X(PFNGLGETSHADERINFOLOGPROC, GetShaderInfoLog, "glGetShaderInfoLog")                 \
+    X(PFNGLGETPROGRAMINFOLOGPROC, GetProgramInfoLog, "glGetProgramInfoLog")              \
+    X(PFNGLGENRENDERBUFFERSPROC, GenRenderbuffers, "glGenRenderbuffers")                 \
+    X(PFNGLDELETERENDERBUFFERSPROC, DeleteRenderbuffers, "glDeleteRenderbuffers")        \
+    X(PFNGLBINDRENDERBUFFERPROC, BindRenderbuffer, "glBindRenderbuffer")                 \
+    X(PFNGLRENDERBUFFERSTORAGEPROC, RenderbufferStorage, "glRenderbufferStorage")        \
+    X(PFNGLFRAMEBUFFERRENDERBUFFERPROC, FramebufferRenderbuffer, "glFramebufferRenderbuffer")
+
 #define COCOS2D_GL_DECLARE(type, name, glName) extern type name;
 COCOS2D_GL_FUNCTIONS(COCOS2D_GL_DECLARE)
 COCOS2D_GL_TEXTURE_FUNCTIONS(COCOS2D_GL_DECLARE)
+COCOS2D_GL_TOOL_FUNCTIONS(COCOS2D_GL_DECLARE)
 #undef COCOS2D_GL_DECLARE
 
 // What a resolver returns for a GL name: the function, to be cast to its own type, or null. The
@@ -153,6 +167,9 @@ bool isLoaded();
 // True when loadFunctions() also found every texture function; until then textures and render
 // targets make no GL call and stay empty.
 bool texturesLoaded();
+// True when the last load also found every function of the tools' list and of the texture list
+// (the tools draw offscreen into framebuffer objects).
+bool hasToolFunctions();
 
 } // namespace gl
 } // namespace cocos2d

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "renderer/backend/Device.h"
 #include "renderer/backend/GL.h"
 
 namespace cocos2d {
@@ -82,7 +83,7 @@ GLuint compileStage(GLenum stage, const std::string& source)
 } // namespace
 
 ProgramGL::ProgramGL(const std::string& vertexShader, const std::string& fragmentShader)
-    : Program(vertexShader, fragmentShader)
+    : Program(vertexShader, fragmentShader), _generation(Device::getInstance()->contextGeneration())
 {
     if (!gl::isLoaded())
         return;
@@ -95,8 +96,12 @@ ProgramGL::ProgramGL(const std::string& vertexShader, const std::string& fragmen
 
 ProgramGL::~ProgramGL()
 {
+    Device* device = Device::getInstance();
+    device->forget(this);
     if (_program != 0) {
-        gl::DeleteProgram(_program);
+        // A lost context took the program with it; the same name may be another's now.
+        if (_generation == device->contextGeneration())
+            gl::DeleteProgram(_program);
         --liveGLPrograms;
     }
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 #include "renderer/backend/Program.h"
 
 namespace cocos2d {
@@ -26,6 +28,7 @@ private:
     void collectActiveUniforms();
 
     unsigned int _program = 0;
+    uint32_t _generation;  // the context it was built in
     std::vector<std::pair<std::string, UniformInfo>> _activeUniforms;
     uint32_t _uniformBufferSize = 0;
 };

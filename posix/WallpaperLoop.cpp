@@ -1,0 +1,157 @@
+#include "WallpaperLoop.h"
+
+#include <poll.h>
+#include <time.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+
+#include "DesktopBackends.h"
+#include "StopSignals.h"
+#include "WallpaperBuild.h"
+#include "base/Director.h"
+
+namespace {
+
+void say(const std::string& line)
+{
+    std::fprintf(stderr, "nimbo-wallpaper: %s\n", line.c_str());
+}
+
+} // namespace
+
+WallpaperLoop::WallpaperLoop()
+{
+    _session.setWallpaperMaker(this);
+}
+
+WallpaperLoop::~WallpaperLoop()
+{
+    // The backend's monitors leave the session before the session goes.
+    _backend.reset();
+}
+
+cocos2d::Scene* WallpaperLoop::make(int32_t wallpaper, std::string& problem)
+{
+    return buildWallpaperScene(wallpaper, problem);
+}
+
+void WallpaperLoop::cannotShow(MonitorId, const std::string& problem)
+{
+    if (problem == _told)
+        return;
+    _told = problem;
+    say(problem);
+}
+
+std::vector<OutputStatus> WallpaperLoop::outputStatus() const
+{
+    std::vector<OutputStatus> outputs;
+    for (const MonitorStatus& monitor : _session.status())
+        outputs.push_back(OutputStatus{monitor.name, monitor.pixelWidth, monitor.pixelHeight, monitor.wallpaper,
+                                       monitor.drawing(), monitor.failed(), monitor.framesDrawn});
+    return outputs;
+}
+
+bool WallpaperLoop::showWallpaper(int32_t wallpaper, const std::string& name, std::string& problem)
+{
+    const MonitorId monitor = name.empty() ? kAllMonitors : _session.find(name);
+    return (name.empty() || monitor != 0) && _session.show(wallpaper, monitor, &problem);
+}
+
+int WallpaperLoop::run(const std::string& forcedBackend)
+{
+    sigset_t waitMask;
+    takeStopSignals(waitMask);
+
+    const DesktopBackendTable& table = desktopBackends();
+    std::vector<const DesktopBackendRow*> candidates;
+    for (const DesktopBackendRow& row : table) {
+        if ((forcedBackend.empty() || forcedBackend == row.name) && displayOf(row))
+            candidates.push_back(&row);
+    }
+    if (candidates.empty()) {
+        if (const DesktopBackendRow* row = table.find(forcedBackend))
+            say(std::string("no display for the ") + row->name + " backend: " + row->displayVariable + " is not set");
+        else
+            say("no desktop to draw on: " + table.unsetVariables());
+        return 1;
+    }
+
+    cocos2d::Director::getInstance()->setDisplayStats(false);
+    _session.attach();
+    _session.show(WallpaperSession::kStartWallpaper);
+
+    const DesktopBackendRow* running = nullptr;
+    for (std::size_t i = 0; i < candidates.size() && !running; ++i) {
+        const DesktopBackendRow& row = *candidates[i];
+        std::string error;
+        switch (_control.start(displayOf(row), error)) {
+        case ControlServer::Start::AlreadyRunning:
+            return 0;
+        case ControlServer::Start::Failed:
+            say(error);
+            return 1;
+        case ControlServer::Start::Listening:
+            break;
+        }
+        _backend = row.create();
+        const DesktopBackend::Connect connected = _backend->connect(_session, error);
+        if (connected == DesktopBackend::Connect::Connected) {
+            running = &row;
+            break;
+        }
+        _backend.reset();
+        _control.stop();
+        // A desktop that is not this backend's may be the next one's.
+        if (connected == DesktopBackend::Connect::Failed || i + 1 == candidates.size()) {
+            say(error);
+            return 1;
+        }
+    }
+
+    if (loop(waitMask)) {
+        say(std::string("lost the connection to ") + running->server);
+        return 1;
+    }
+    return 0;
+}
+
+bool WallpaperLoop::loop(const sigset_t& waitMask)
+{
+    std::vector<int> controlFds;
+    controlFds.reserve(16);
+    std::vector<pollfd> fds;
+    fds.reserve(16);
+    while (!_quit && !stopRequested()) {
+        _session.drawDueMonitors(WallpaperSession::Clock::now());
+        if (!_backend->prepareWait())
+            return true;
+        controlFds.clear();
+        _control.pollFds(controlFds);
+        fds.clear();
+        fds.push_back(pollfd{_backend->fd(), POLLIN, 0});
+        for (int fd : controlFds)
+            fds.push_back(pollfd{fd, POLLIN, 0});
+
+        const int controlMs = _control.timeoutMs();
+        long long timeoutUs = _session.microsecondsUntilDue(WallpaperSession::Clock::now());
+        if (controlMs >= 0)
+            timeoutUs = timeoutUs < 0 ? controlMs * 1000LL : std::min(timeoutUs, controlMs * 1000LL);
+        const timespec timeout{static_cast<time_t>(timeoutUs / 1000000), static_cast<long>(timeoutUs % 1000000) * 1000L};
+        const int ready = ppoll(fds.data(), fds.size(), timeoutUs < 0 ? nullptr : &timeout, &waitMask);
+
+        const bool readable = ready > 0 && (fds[0].revents & POLLIN);
+        if (!_backend->dispatch(readable) || (ready > 0 && (fds[0].revents & (POLLERR | POLLHUP)) && !readable))
+            return true;
+        if (ready < 0 && errno != EINTR)
+            return true;
+        bool control = controlFds.size() > 1;  // clients waiting, with time limits to keep
+        for (std::size_t i = 1; i < fds.size(); ++i)
+            control = control || fds[i].revents != 0;
+        if (control)
+            _control.serve(*this);
+    }
+    return false;
+}

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <signal.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ControlSocket.h"
+#include "control/ControlProtocol.h"
+#include "wallpaper/DesktopBackend.h"
+#include "wallpaper/WallpaperSession.h"
+
+// The running nimbo-wallpaper, on whichever desktop the backend table chooses: the session's
+// monitors drawn when they are due, at most 60 times a second each, and the control socket
+// served between frames. One thread; it sleeps in ppoll() whenever no monitor is due, so paused
+// monitors cost nothing.
+class WallpaperLoop final : public ControlTarget, public WallpaperMaker {
+public:
+    WallpaperLoop();
+    ~WallpaperLoop() override;
+
+    // Chooses the backend (by name when forced), hands over to a wallpaper already running on its
+    // display, and draws until quit, a stop signal or a lost connection. Exit code: 0 after quit,
+    // a stop signal or when another wallpaper already runs here; 1 with a line on standard error
+    // when no desktop can be had or the connection is lost.
+    int run(const std::string& forcedBackend = std::string());
+
+    // ControlTarget
+    std::vector<OutputStatus> outputStatus() const override;
+    bool showWallpaper(int32_t wallpaper, const std::string& output, std::string& problem) override;
+    void quit() override { _quit = true; }
+
+    // WallpaperMaker: a wallpaper that cannot be shown says why.
+    cocos2d::Scene* make(int32_t wallpaper, std::string& problem) override;
+    void cannotShow(MonitorId monitor, const std::string& problem) override;
+
+private:
+    // Draws and serves until quit or a stop signal (false) or a lost connection (true). The stop
+    // signals reach it only inside its wait, with waitMask.
+    bool loop(const sigset_t& waitMask);
+
+    WallpaperSession _session;
+    // Declared after the session, so destroyed first: its monitors leave while the session exists.
+    std::unique_ptr<DesktopBackend> _backend;
+    ControlServer _control;
+    std::string _told;  // the last line said: monitors that start with the same broken wallpaper say so once
+    bool _quit = false;
+};

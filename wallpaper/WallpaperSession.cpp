@@ -1,0 +1,341 @@
+#include "wallpaper/WallpaperSession.h"
+
+#include <algorithm>
+
+#include "2d/Scene.h"
+#include "base/Director.h"
+#include "platform/GLView.h"
+#include "renderer/Renderer.h"
+#include "wallpaper/Stage.h"
+#include "wallpaper/WallpaperCatalogue.h"
+
+using namespace cocos2d;
+
+namespace {
+
+const FrameGrid::Clock::duration kFrameStep =
+    std::chrono::duration_cast<FrameGrid::Clock::duration>(std::chrono::duration<double>(Stage::kAnimationInterval));
+
+unsigned bit(PauseReason reason)
+{
+    return static_cast<unsigned>(reason);
+}
+
+// The Windows program's way: the node is made whatever its file holds.
+class CatalogueMaker final : public WallpaperMaker {
+public:
+    Scene* make(int32_t wallpaper, std::string& problem) override
+    {
+        Scene* scene = createWallpaperScene(wallpaper);
+        if (!scene)
+            problem = "out of memory for the wallpaper's scene";
+        return scene;
+    }
+};
+
+CatalogueMaker catalogueMaker;
+
+} // namespace
+
+WallpaperSession::WallpaperSession() : _maker(&catalogueMaker)
+{
+    // Monitors are few; room for them keeps a display change from moving records mid-frame.
+    _monitors.reserve(8);
+    _made.reserve(8);
+}
+
+WallpaperSession::~WallpaperSession()
+{
+    detach();
+    // Last first: the first view may own what the others share (a GL context, GLFW itself).
+    while (!_monitors.empty()) {
+        release(_monitors.back());
+        _monitors.pop_back();
+    }
+}
+
+void WallpaperSession::attach()
+{
+    Director::getInstance()->setSurfaceList(this);
+}
+
+void WallpaperSession::detach()
+{
+    if (Director::hasInstance() && Director::getInstance()->getSurfaceList() == this)
+        Director::getInstance()->setSurfaceList(nullptr);
+}
+
+void WallpaperSession::setWallpaperMaker(WallpaperMaker* maker)
+{
+    _maker = maker ? maker : &catalogueMaker;
+}
+
+WallpaperSession* WallpaperSession::ofDirector()
+{
+    if (!Director::hasInstance())
+        return nullptr;
+    return dynamic_cast<WallpaperSession*>(Director::getInstance()->getSurfaceList());
+}
+
+WallpaperSession::Monitor* WallpaperSession::monitorOf(MonitorId id)
+{
+    for (Monitor& monitor : _monitors)
+        if (monitor.id == id)
+            return &monitor;
+    return nullptr;
+}
+
+const WallpaperSession::Monitor* WallpaperSession::monitorOf(MonitorId id) const
+{
+    return const_cast<WallpaperSession*>(this)->monitorOf(id);
+}
+
+MonitorId WallpaperSession::find(const std::string& name) const
+{
+    for (const Monitor& monitor : _monitors)
+        if (monitor.name == name)
+            return monitor.id;
+    return 0;
+}
+
+bool WallpaperSession::showsDirectorScene(const Monitor& monitor) const
+{
+    return Director::hasInstance() && monitor.view == Director::getInstance()->getOpenGLView();
+}
+
+MonitorId WallpaperSession::addMonitor(GLView* view, const std::string& name)
+{
+    view->retain();
+    Stage::applyDesignResolution(view);
+    // GL is set up once, with the first context: the Linux backends draw every monitor through one.
+    Renderer* renderer = Director::getInstance()->getRenderer();
+    if (!renderer->isGLReady() && view->isOpenGLReady())
+        renderer->init();
+
+    Monitor monitor;
+    monitor.id = ++_lastId;
+    monitor.name = name;
+    monitor.view = view;
+    monitor.grid.setStep(kFrameStep);
+    _monitors.push_back(monitor);
+    if (_shownOnAll >= 0) {
+        std::string problem;
+        if (Scene* scene = _maker->make(_shownOnAll, problem)) {
+            showOn(_monitors.back(), _shownOnAll, scene);
+        } else {
+            // A new monitor has nothing to keep: it shows nothing, and its status says why.
+            _monitors.back().wallpaper = _shownOnAll;
+            _monitors.back().problem = problem;
+            _maker->cannotShow(monitor.id, problem);
+        }
+    }
+    return monitor.id;
+}
+
+void WallpaperSession::resizeMonitor(MonitorId id, float pixelWidth, float pixelHeight)
+{
+    if (Monitor* monitor = monitorOf(id))
+        monitor->view->handleFrameResize(pixelWidth, pixelHeight);
+}
+
+void WallpaperSession::setPaused(MonitorId id, PauseReason reason, bool paused)
+{
+    Monitor* monitor = monitorOf(id);
+    if (!monitor)
+        return;
+    const unsigned was = monitor->paused;
+    monitor->paused = paused ? was | bit(reason) : was & ~bit(reason);
+    if (reason == PauseReason::NoFrameDue && paused && !(was & bit(reason)))
+        monitor->noFrameSince = Clock::now();
+}
+
+void WallpaperSession::release(Monitor& monitor)
+{
+    leaveStage(monitor.scene, true);
+    monitor.scene = nullptr;
+    if (monitor.nextScene) {
+        monitor.nextScene->cleanup();
+        safeRelease(monitor.nextScene);
+    }
+    safeRelease(monitor.view);
+}
+
+void WallpaperSession::removeMonitor(MonitorId id)
+{
+    auto it = std::find_if(_monitors.begin(), _monitors.end(), [id](const Monitor& m) { return m.id == id; });
+    if (it == _monitors.end())
+        return;
+    release(*it);
+    _monitors.erase(it);
+}
+
+bool WallpaperSession::show(int32_t wallpaper, MonitorId id, std::string* problem)
+{
+    if (!wallpaperShaderPath(wallpaper) || (id != kAllMonitors && !monitorOf(id)))
+        return false;
+    // Every scene first, so that a wallpaper that cannot be made changes nothing; the scenes made
+    // so far go with the autorelease pool.
+    _made.clear();
+    std::string why;
+    for (const Monitor& monitor : _monitors) {
+        if (id != kAllMonitors && monitor.id != id)
+            continue;
+        Scene* scene = _maker->make(wallpaper, why);
+        if (!scene) {
+            _made.clear();
+            if (problem)
+                *problem = why;
+            return false;
+        }
+        _made.push_back(scene);
+    }
+    if (id == kAllMonitors)
+        _shownOnAll = wallpaper;
+    std::size_t next = 0;
+    for (Monitor& monitor : _monitors) {
+        if (id == kAllMonitors || monitor.id == id)
+            showOn(monitor, wallpaper, _made[next++]);
+    }
+    _made.clear();
+    return true;
+}
+
+void WallpaperSession::showOn(Monitor& monitor, int32_t wallpaper, Scene* scene)
+{
+    if (showsDirectorScene(monitor))
+        Director::getInstance()->replaceScene(scene);
+    else
+        setNextScene(monitor, scene);
+    monitor.wallpaper = wallpaper;
+    monitor.problem.clear();
+}
+
+void WallpaperSession::showScene(MonitorId id, Scene* scene)
+{
+    Monitor* monitor = monitorOf(id);
+    if (!monitor)
+        return;
+    monitor->wallpaper = -1;
+    monitor->problem.clear();
+    if (showsDirectorScene(*monitor)) {
+        if (scene)
+            Director::getInstance()->replaceScene(scene);
+        return;
+    }
+    setNextScene(*monitor, scene);
+}
+
+void WallpaperSession::setNextScene(Monitor& monitor, Scene* scene)
+{
+    // As the Director drops a scene chosen earlier that was never shown.
+    if (monitor.nextScene && monitor.nextScene != scene) {
+        monitor.nextScene->cleanup();
+        safeRelease(monitor.nextScene);
+    }
+    if (scene && scene != monitor.nextScene) {
+        scene->retain();
+        monitor.nextScene = scene;
+    }
+    monitor.switchPending = true;
+}
+
+void WallpaperSession::switchScenes()
+{
+    for (Monitor& monitor : _monitors) {
+        if (!monitor.switchPending)
+            continue;
+        monitor.switchPending = false;
+        leaveStage(monitor.scene, true);
+        monitor.scene = monitor.nextScene;
+        monitor.nextScene = nullptr;
+        // A new wallpaper starts with the pointer at the centre, as a new node's iMouse does.
+        monitor.view->resetPointer();
+        if (monitor.scene) {
+            monitor.scene->onEnter();
+            monitor.scene->onEnterTransitionDidFinish();
+        }
+    }
+}
+
+Scene* WallpaperSession::surfaceScene(std::size_t index) const
+{
+    const Monitor& monitor = _monitors[index];
+    if (showsDirectorScene(monitor))
+        return Director::getInstance()->getRunningScene();
+    return monitor.scene;
+}
+
+bool WallpaperSession::isSurfacePaused(std::size_t index) const
+{
+    const Monitor& monitor = _monitors[index];
+    return monitor.paused != 0 || monitor.sitsOut;
+}
+
+void WallpaperSession::surfacePresented(std::size_t index)
+{
+    ++_monitors[index].framesDrawn;
+}
+
+std::vector<MonitorStatus> WallpaperSession::status(Clock::time_point now) const
+{
+    std::vector<MonitorStatus> all;
+    all.reserve(_monitors.size());
+    for (const Monitor& monitor : _monitors) {
+        MonitorStatus status;
+        status.id = monitor.id;
+        status.name = monitor.name;
+        const Size pixels = monitor.view->getFrameSize();
+        const Size design = monitor.view->getDesignResolutionSize();
+        status.pixelWidth = static_cast<int>(pixels.width);
+        status.pixelHeight = static_cast<int>(pixels.height);
+        status.designWidth = static_cast<int>(design.width);
+        status.designHeight = static_cast<int>(design.height);
+        status.wallpaper = monitor.wallpaper;
+        status.paused = monitor.paused;
+        // Between two frames every monitor waits for its next: only a long wait is a pause.
+        if ((status.paused & bit(PauseReason::NoFrameDue)) && now - monitor.noFrameSince < kOverdueFrame)
+            status.paused &= ~bit(PauseReason::NoFrameDue);
+        status.framesDrawn = monitor.framesDrawn;
+        status.problem = monitor.problem;
+        all.push_back(status);
+    }
+    return all;
+}
+
+bool WallpaperSession::drawDueMonitors(Clock::time_point now)
+{
+    bool any = false;
+    for (Monitor& monitor : _monitors) {
+        monitor.sitsOut = monitor.paused != 0 || !monitor.grid.due(now);
+        any = any || !monitor.sitsOut;
+    }
+    if (any) {
+        Director* director = Director::getInstance();
+        // After a spell with every monitor paused the clocks go on from where they stood, as on
+        // Windows after a restore.
+        if (now - _lastDrawn > kOverdueFrame)
+            director->setNextDeltaTimeZero(true);
+        director->mainLoop();
+        _lastDrawn = now;
+        for (Monitor& monitor : _monitors) {
+            if (!monitor.sitsOut)
+                monitor.grid.drawn(now);
+        }
+    }
+    for (Monitor& monitor : _monitors)
+        monitor.sitsOut = false;
+    return any;
+}
+
+long long WallpaperSession::microsecondsUntilDue(Clock::time_point now) const
+{
+    long long soonest = -1;
+    for (const Monitor& monitor : _monitors) {
+        if (monitor.paused != 0)
+            continue;  // woken by its backend's report
+        const long long us = std::max<long long>(
+            0, std::chrono::duration_cast<std::chrono::microseconds>(monitor.grid.next() - now).count());
+        soonest = soonest < 0 ? us : std::min(soonest, us);
+    }
+    return soonest;
+}

@@ -1,0 +1,25 @@
+#include "LayerSurfaceView.h"
+
+#include <new>
+
+#include "WaylandDesktop.h"
+
+LayerSurfaceView* LayerSurfaceView::create(WaylandDesktop& desktop, WaylandOutput& output)
+{
+    auto* view = new (std::nothrow) LayerSurfaceView(desktop, output);
+    if (!view)
+        return nullptr;
+    view->setFrameSize(static_cast<float>(output.pixelWidth()), static_cast<float>(output.pixelHeight()));
+    view->autorelease();
+    return view;
+}
+
+void LayerSurfaceView::makeCurrent()
+{
+    _desktop.beginFrame(_output);
+}
+
+void LayerSurfaceView::swapBuffers()
+{
+    _desktop.endFrame(_output);
+}

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <EGL/egl.h>
+
+#include <cstdint>
+#include <string>
+
+struct wl_callback;
+struct wl_egl_window;
+struct wl_output;
+struct wl_surface;
+struct zwlr_layer_surface_v1;
+struct zxdg_output_v1;
+
+class WaylandDesktop;
+
+// One monitor as the compositor announces it, with the background-layer surface that the
+// wallpaper is drawn into. Owned by WaylandDesktop; the Wayland objects stay behind its seam.
+struct WaylandOutput {
+    WaylandDesktop* desktop = nullptr;
+    uint32_t globalName = 0;  // the registry's name, which global_remove refers to
+    std::string name;         // "DP-1": from wl_output v4 or xdg-output, else made up
+    int32_t scale = 1;
+
+    int width = 0;  // surface size in the compositor's logical units, from configure
+    int height = 0;
+
+    // The session's id for it, 0 before it has one. From each frame asked for until the
+    // compositor's wl_surface.frame is done the monitor is paused for NoFrameDue, so a surface
+    // that gets no callback (hidden, or on a powered-off output) is never drawn.
+    uint32_t monitor = 0;
+
+    int pixelWidth() const { return width * scale; }
+    int pixelHeight() const { return height * scale; }
+    bool ready() const { return eglSurface != EGL_NO_SURFACE; }
+
+    // Wayland state; WaylandDesktop alone touches it.
+    wl_output* output = nullptr;
+    zxdg_output_v1* xdgOutput = nullptr;
+    wl_surface* surface = nullptr;
+    zwlr_layer_surface_v1* layerSurface = nullptr;
+    wl_egl_window* eglWindow = nullptr;
+    EGLSurface eglSurface = EGL_NO_SURFACE;
+    wl_callback* frameCallback = nullptr;
+    int32_t appliedScale = 1;
+};

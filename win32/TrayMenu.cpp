@@ -1,0 +1,97 @@
+// The tray hook and the popup menu it opens. Everything runs on the view's
+// thread: the menu's modal loop runs inside the hook, inside the engine's
+// event polling, so the engine does not go on until the command has run.
+
+#include "win32/TrayMenu.h"
+
+#include <iterator>
+
+#include "win32/DesktopEmbedder.h"
+#include "wallpaper/WallpaperCatalogue.h"
+
+namespace {
+
+// A label of the table, in the UTF-16 that the menu's wide calls take.
+struct WideLabel {
+    explicit WideLabel(const char* utf8)
+    {
+        if (!MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8, -1, text, static_cast<int>(std::size(text))))
+            text[0] = L'\0';
+    }
+    wchar_t text[64];
+};
+
+HMENU buildTrayMenu()
+{
+    HMENU top = CreatePopupMenu();
+    HMENU sub = nullptr;
+    const Wallpaper* previous = nullptr;
+    for (const Wallpaper& wallpaper : kWallpapers) {
+        // A group's rows are side by side: a new group opens its submenu.
+        if (!previous || wallpaper.group != previous->group) {
+            sub = CreateMenu();
+            AppendMenuW(top, MF_POPUP, reinterpret_cast<UINT_PTR>(sub), WideLabel(menuLabel(wallpaper.group)).text);
+        }
+        AppendMenuW(sub, MF_STRING, trayCommandId(wallpaper), WideLabel(wallpaper.label).text);
+        previous = &wallpaper;
+    }
+    AppendMenuW(top, MF_SEPARATOR, 0, nullptr);
+    AppendMenuW(top, MF_STRING, kTrayExitCommand, kTrayExitLabel);
+    return top;
+}
+
+void exitWallpaper()
+{
+    // Looked up again: the shell may have restarted since launch.
+    HWND progman = FindWindowA("progman", "Program Manager");
+    SendMessageA(progman, kShellWorkerMessage, 1, 0);
+    PostQuitMessage(0);
+}
+
+// Takes the menu's WM_COMMAND out of the queue before the engine sees it.
+void runMenuCommand(HWND window)
+{
+    MSG msg;
+    if (!PeekMessageW(&msg, window, WM_COMMAND, WM_COMMAND, PM_REMOVE)) return;
+    if (msg.message == WM_QUIT) {
+        // PeekMessageW hands out a pending quit whatever the filter; the run
+        // loop must still see it, with the same exit code.
+        PostQuitMessage(static_cast<int>(msg.wParam));
+        return;
+    }
+    if (msg.lParam != 0) return;  // a control's notification, not our menu
+    const UINT id = LOWORD(msg.wParam);
+    if (id == kTrayExitCommand) {
+        exitWallpaper();
+    } else if (const Wallpaper* item = findTrayMenuItem(id)) {
+        selectWallpaper(item->index);
+    }
+}
+
+}  // namespace
+
+LRESULT CALLBACK trayHookProc(int code, WPARAM wParam, LPARAM lParam)
+{
+    if (code == HC_ACTION) {
+        const CWPSTRUCT* call = reinterpret_cast<const CWPSTRUCT*>(lParam);
+        // Without NIM_SETVERSION the whole lParam is the mouse message.
+        if (call->message == kTrayCallbackMessage && call->lParam == WM_RBUTTONUP)
+            showTrayMenu(call->hwnd);
+    }
+    return CallNextHookEx(trayHook, code, wParam, lParam);
+}
+
+void showTrayMenu(HWND window)
+{
+    HMENU top = buildTrayMenu();
+    POINT cursor = {0, 0};
+    GetCursorPos(&cursor);
+    // Without this the menu does not close when the user clicks elsewhere.
+    SetForegroundWindow(window);
+    TrackPopupMenu(top, TPM_CENTERALIGN | TPM_RECURSE, cursor.x, cursor.y, 0, window, nullptr);
+    runMenuCommand(window);
+    DestroyMenu(top);  // takes the submenus with it
+    // Microsoft's remedy for tray menus that close at once when opened again:
+    // a message to the owner's thread completes the foreground switch.
+    PostMessageW(window, WM_NULL, 0, 0);
+}
