@@ -2,7 +2,9 @@
 // backend table says which the build has).
 //
 //   nimbo-wallpaper [--backend NAME]              starts the wallpaper (Solid_Bubbles everywhere)
-//   nimbo-wallpaper set NAME [--output OUTPUT]    NAME: Clouds_3D, Clouds_3D.fsh or its index
+//   nimbo-wallpaper set NAME [--output OUTPUT]    NAME: Clouds_3D, Clouds_3D.fsh or its index; a
+//                                                 path to a shader file or wallpaper folder; or the
+//                                                 name of one in ~/.local/share/nimbo-wallpaper/shaders
 //   nimbo-wallpaper list | query | quit
 //
 // Exit codes: 0 done; 1 refused by the wallpaper, no desktop to start on, or the connection to
@@ -15,6 +17,7 @@
 #include "ControlSocket.h"
 #include "DesktopBackends.h"
 #include "ResourceRoot.h"
+#include "UserFolder.h"
 #include "WallpaperLoop.h"
 #include "control/ControlProtocol.h"
 
@@ -25,8 +28,8 @@ constexpr int kUsage = 2;
 
 const char kHelp[] =
     "usage: nimbo-wallpaper [--backend NAME]           start the wallpaper on every monitor\n"
-    "       nimbo-wallpaper set NAME [--output OUTPUT]  show a wallpaper (a name or an index from list)\n"
-    "       nimbo-wallpaper list                       the wallpapers, and which monitors show each\n"
+    "       nimbo-wallpaper set NAME [--output OUTPUT]  show a wallpaper (a name or an index from list, or a path)\n"
+    "       nimbo-wallpaper list                       the wallpapers with their dialects, and which monitors show each\n"
     "       nimbo-wallpaper query                      the monitors: size, drawing, paused or failed, frames\n"
     "       nimbo-wallpaper quit                       end the wallpaper\n";
 
@@ -63,7 +66,7 @@ int send(const std::string& request, std::string& reply, std::string& error)
 int control(const std::vector<std::string>& arguments)
 {
     std::string error;
-    const std::string request = requestFromArguments(arguments, error);
+    const std::string request = requestFromArguments(arguments, error, resolveWallpaperWord);
     if (request.empty()) {
         say(error);
         return kUsage;

@@ -54,3 +54,19 @@ BuildLogs readBuildLogs(const std::string& vertex, const std::string& fragment)
     gl::DeleteShader(fragmentShader);
     return logs;
 }
+
+std::vector<Diagnostic> diagnosePassBuild(const std::string& file, const std::string& text, const WrappedShader& wrapped,
+                                          const std::string& commonFile, bool built)
+{
+    if (!wrapped.refusal.empty()) {
+        Diagnostic d;
+        d.file = file;
+        d.message = wrapped.refusal;
+        return {d};
+    }
+    BuildOrigin origin;
+    origin.dialect = wrapped.dialect;
+    origin.map = &wrapped.map;
+    origin.commonFile = commonFile;
+    return diagnoseBuild(file, text, readBuildLogs(wrapped.vertex, wrapped.fragment), built, origin);
+}

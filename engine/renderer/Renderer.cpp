@@ -79,6 +79,10 @@ void Renderer::render()
 
 bool Renderer::drawCustomCommand(CustomCommand* command)
 {
+    if (command->drawsItself()) {
+        command->drawItself();
+        return true;
+    }
     backend::ProgramState* state = command->getProgramState();
     if (!state)
         return false;
