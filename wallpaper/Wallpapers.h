@@ -26,6 +26,9 @@ constexpr const char* menuLabel(WallpaperGroup group)
     return "";
 }
 
+// The submenu of the user's own wallpapers, after the three: only there when there are some.
+inline constexpr const char* kUserWallpapersLabel = "我的壁纸";
+
 struct Wallpaper {
     int32_t index;           // the wallpaper index: what selectWallpaper is given
     const char* shaderPath;  // the fragment shader file, relative to the resource root

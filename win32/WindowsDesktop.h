@@ -13,6 +13,7 @@
 
 #include "wallpaper/WallpaperSession.h"
 #include "win32/CoverageWatcher.h"
+#include "win32/DesktopPointer.h"
 #include "win32/MonitorViews.h"
 #include "win32/ShellWatcher.h"
 
@@ -53,4 +54,5 @@ private:
     MonitorViews _monitorViews;
     std::unique_ptr<ShellWatcher> _shellWatcher;
     std::unique_ptr<CoverageWatcher> _coverageWatcher;
+    std::unique_ptr<DesktopPointer> _pointer;
 };

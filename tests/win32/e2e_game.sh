@@ -326,6 +326,95 @@ menu_without_shell() {
     expect_eq "shaders opened" "$(opened_shaders | tr '\n' ' ')" "Solid_Bubbles.fsh Julia_Traps.fsh "
 }
 
+# share_of R G B FILE: the per mille of pixels of FILE within 4 of that colour in every channel
+# given (a channel given as - is not compared).
+share_of() {
+    PYTHONPATH="$repo/tests" python3 - "$@" <<'EOF'
+import sys
+from ppm import read_ppm
+
+want = [None if v == "-" else int(v) for v in sys.argv[1:4]]
+w, h, a = read_ppm(sys.argv[4])
+near = sum(1 for i in range(0, len(a), 3)
+           if all(t is None or abs(a[i + k] - t) <= 4 for k, t in enumerate(want)))
+print(1000 * near // (w * h))
+EOF
+}
+
+# The user's own wallpapers, in a copy of the game whose Resources/Shaders the test writes to.
+# Files saved while the game runs are there the next time the menu opens, in a fourth submenu
+# "我的壁纸"; a file that does not build keeps the wallpaper on screen and cannot be chosen
+# (greyed) until it changes; without the files the menu is the nine's again. Wine's menus cannot
+# be read from another process, so the menu is worked with keys and its effect seen on screen
+# and in the files the game opened; desktop_tests reads the same menu's items and ids.
+user_wallpapers() {
+    local dir="$work/game" shaders
+    mkdir -p "$dir"
+    cp "$game" "$dir/" && cp -r "$game_dir/Resources" "$dir/" || { fail "could not copy the game"; return; }
+    game_exe="$dir/$(basename "$game")"
+    shaders="$dir/Resources/Shaders"
+    # A Shadertoy picture that writes alpha 0 (the wallpaper shows it opaque), and one that does not build.
+    printf 'void mainImage(out vec4 colour, in vec2 at)\n{\n    colour = vec4(at.x / iResolution.x, 0.25, 0.75, 0.0);\n}\n' >"$shaders/Aurora.glsl"
+    printf 'void mainImage(out vec4 colour, in vec2 at)\n{\n    colour = vec4(undeclared, 1.0);\n}\n' >"$shaders/Broken.glsl"
+
+    # Behind the icons the menu is seen as the user sees it.
+    start_shell exists || return
+    start_game "$dir"
+    wait_for_view host || return
+    open_tray_menu || return
+    probe menu-keys DOWN DOWN DOWN DOWN RIGHT
+    sleep 1
+    screenshot "$work/menu.pnm"
+    pnmcut 0 0 360 220 "$work/menu.pnm" | pnmtopng >"$work/user-menu.png"
+    probe menu-keys ESCAPE ESCAPE
+    probe menu-closed 5000 || fail "the menu stayed open"
+    close_game
+    stop_shell
+
+    # Top-level, the pictures are seen too.
+    start_game "$dir"
+    wait_for_view || return
+    open_tray_menu_over_view || return
+    probe menu-keys DOWN DOWN DOWN DOWN RIGHT RETURN
+    probe menu-closed 5000 || fail "the menu stayed open after a choice"
+    sleep 2
+    screenshot "$work/aurora.pnm"
+    pnmtopng "$work/aurora.pnm" >"$work/aurora.png"
+    expect_ge "per mille of the screen in Aurora's colours" "$(share_of - 64 191 "$work/aurora.pnm")" 900
+
+    local attempt
+    for attempt in refused greyed; do
+        open_tray_menu_over_view || return
+        probe menu-keys DOWN DOWN DOWN DOWN RIGHT DOWN RETURN
+        sleep 1
+        probe menu-keys ESCAPE ESCAPE
+        probe menu-closed 5000
+        sleep 1
+        screenshot "$work/after-broken.pnm"
+        expect_ge "per mille still in Aurora's colours, broken file $attempt" "$(share_of - 64 191 "$work/after-broken.pnm")" 900
+    done
+    probe state || fail "the game ended after a file that does not build"
+
+    # Mended, it may be chosen again, and shows.
+    printf 'void mainImage(out vec4 colour, in vec2 at)\n{\n    colour = vec4(0.9, 0.1, 0.1, 1.0);\n}\n' >"$shaders/Broken.glsl"
+    open_tray_menu_over_view || return
+    probe menu-keys DOWN DOWN DOWN DOWN RIGHT DOWN RETURN
+    probe menu-closed 5000
+    sleep 2
+    screenshot "$work/mended.pnm"
+    expect_ge "per mille in the mended file's red" "$(share_of 230 26 26 "$work/mended.pnm")" 900
+
+    # Without the files the fourth entry is the exit item again.
+    rm -f "$shaders/Aurora.glsl" "$shaders/Broken.glsl"
+    open_tray_menu_over_view || return
+    probe menu-keys DOWN DOWN DOWN DOWN RETURN
+    wait_game
+    expect_eq "exit code after the fourth entry, with no files of the user's" "$?" 0
+    # Broken.glsl was read when it was chosen and refused, and when it was chosen mended; its
+    # greyed entry in between could not be chosen.
+    expect_eq "reads of Broken.glsl" "$(grep -a 'CreateFileW' "$trace" | grep -c 'Broken\.glsl')" 2
+}
+
 # A second copy exits 0 at once and makes no window, from any directory.
 second_copy() {
     start_game
@@ -895,6 +984,7 @@ case "$scenario" in
     no_shell) no_shell ;;
     other_directory) no_shell / ;;
     menu_without_shell) menu_without_shell ;;
+    user_wallpapers) user_wallpapers ;;
     second_copy) second_copy ;;
     close_message) ended_by close-view ;;
     posted_quit) ended_by post-quit ;;

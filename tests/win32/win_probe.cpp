@@ -8,6 +8,8 @@
 //   menu-open MS        wait for the popup menu; print its rectangle
 //   menu-keys KEY...    press DOWN, UP, RIGHT, LEFT, RETURN or ESCAPE in it
 //   menu-closed MS      wait for the menu to go
+//   menu-items          the open menu's entries, in UTF-8: "entry_I=LABEL" and a submenu's
+//                       "entry_I_J=LABEL ID greyed|plain"
 //   views               how many windows titled "Wallpaper" exist, and whose
 //   max-views MS        the most such windows seen at once within MS
 //   close-view          post WM_CLOSE to the view
@@ -455,6 +457,32 @@ int menuClosed(DWORD timeout)
     return 0;
 }
 
+std::string utf8(const std::wstring& text)
+{
+    std::string out(text.size() * 4 + 1, '\0');
+    const int n = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, &out[0], static_cast<int>(out.size()), nullptr, nullptr);
+    out.resize(n > 0 ? static_cast<std::size_t>(n - 1) : 0);
+    return out;
+}
+
+int menuItems()
+{
+    HWND window = findOpenMenuWindow();
+    const HMENU menu = window ? reinterpret_cast<HMENU>(SendMessageW(window, 0x01E1, 0, 0)) : nullptr;  // MN_GETHMENU
+    if (!menu) return puts("entries=0"), 1;
+    const std::vector<MenuEntry> entries = readMenu(menu);
+    printf("entries=%zu\n", entries.size());
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        printf("entry_%zu=%s\n", i, utf8(entries[i].label).c_str());
+        for (std::size_t j = 0; j < entries[i].items.size(); ++j) {
+            const MenuEntry& item = entries[i].items[j];
+            printf("entry_%zu_%zu=%s %u %s\n", i, j, utf8(item.label).c_str(), item.id,
+                   (item.state & MF_GRAYED) ? "greyed" : "plain");
+        }
+    }
+    return 0;
+}
+
 int menuKeys(int count, wchar_t** keys)
 {
     for (int i = 0; i < count; ++i) {
@@ -603,6 +631,7 @@ int wmain(int argc, wchar_t** argv)
     if (command == L"menu-open") return menuOpen(ms);
     if (command == L"menu-closed") return menuClosed(ms);
     if (command == L"menu-keys") return menuKeys(argc - 2, argv + 2);
+    if (command == L"menu-items") return menuItems();
     if (command == L"wait-gone") return waitGone(ms);
     if (command == L"cover") return argc > 3 ? cover(argv[2], static_cast<DWORD>(_wtoi(argv[3])), argc > 4 ? argv[4] : nullptr) : 2;
     if (command == L"monitor-views") return monitorViews();
