@@ -168,7 +168,7 @@ bool runBare(int frames)
         gl.buildProgram(bench::readFile(FileUtils::getInstance()->fullPathForFilename("Bench/Uniforms.fsh")));
     gl.createQuad();
     using Clock = std::chrono::steady_clock;
-    const auto interval = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0f / 60.0f));
+    const auto interval = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(Stage::kAnimationInterval));
     Clock::time_point nextFrame = Clock::now();
     int frame = 0;
     while (frame <= kWarmupFrames + frames) {

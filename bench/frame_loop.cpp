@@ -148,7 +148,7 @@ bool runBare(bool withShader, double warmup, double seconds, Totals& totals)
         gl.createQuad();
     }
 
-    const auto interval = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0f / 60.0f));
+    const auto interval = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(Stage::kAnimationInterval));
     const Clock::time_point begin = Clock::now();
     const Clock::time_point startAt = begin + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(warmup));
     const Clock::time_point stopAt =

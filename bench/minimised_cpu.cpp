@@ -78,7 +78,7 @@ double bareFloor(bool wait, double seconds)
     gl.clear();
     gl.swap();
     using Clock = std::chrono::steady_clock;
-    const auto interval = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0f / 60.0f));
+    const auto interval = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(Stage::kAnimationInterval));
     platform::beginFramePacing();
     const double cpu0 = bench::processCpuSeconds();
     const Clock::time_point start = Clock::now();

@@ -40,3 +40,7 @@ run wine_interleaved        "$repo/bench/wine_bench.sh" "$win" -- --seconds 1 --
 run wine_2core              two "$repo/bench/wine_bench.sh" "$win"
 run game_cpu                "$repo/bench/game_cpu.sh" "$native/bench" "$win"
 run game_cpu_2core          two "$repo/bench/game_cpu.sh" "$native/bench" "$win"
+run x11_cpu                 "$repo/bench/x11_cpu.sh" "$native/posix/nimbo-wallpaper"
+run x11_cpu_2core           two "$repo/bench/x11_cpu.sh" "$native/posix/nimbo-wallpaper"
+run x11_frame_alloc         "$repo/bench/x11_frame_alloc.sh" "$native/bench"
+run x11_frame_alloc_2       "$repo/bench/x11_frame_alloc.sh" "$native/bench" --monitors 2

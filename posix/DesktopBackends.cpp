@@ -6,12 +6,18 @@
 #ifdef NIMBO_HAVE_WAYLAND
 #include "wayland/WaylandDesktop.h"
 #endif
+#ifdef NIMBO_HAVE_X11
+#include "x11/X11Desktop.h"
+#endif
 
 namespace {
 
 const DesktopBackendRow kRows[] = {
 #ifdef NIMBO_HAVE_WAYLAND
     {"wayland", "WAYLAND_DISPLAY", "the Wayland compositor", createWaylandBackend},
+#endif
+#ifdef NIMBO_HAVE_X11
+    {"x11", "DISPLAY", "the X server", createX11Backend},
 #endif
 };
 

@@ -10,6 +10,7 @@
 #include "DesktopBackends.h"
 #include "StopSignals.h"
 #include "UserFolder.h"
+#include "TrayMenuModel.h"
 #include "WallpaperBuild.h"
 #include "base/Director.h"
 #include "platform/FileUtils.h"
@@ -49,10 +50,24 @@ cocos2d::Scene* WallpaperLoop::makeFile(const std::string& path, std::string& pr
 
 void WallpaperLoop::cannotShow(MonitorId, const std::string& problem)
 {
+    sayOnce(problem);
+}
+
+void WallpaperLoop::sayOnce(const std::string& problem)
+{
     if (problem == _told)
         return;
     _told = problem;
     say(problem);
+}
+
+void WallpaperLoop::showOnEveryMonitor(int32_t wallpaper)
+{
+    // The menu has no place for an answer: a wallpaper that cannot be shown says why on standard
+    // error, as at start, and the monitors keep what they show.
+    std::string problem;
+    if (!_session.show(wallpaper, kAllMonitors, &problem) && !problem.empty())
+        sayOnce(problem);
 }
 
 std::vector<OutputStatus> WallpaperLoop::outputStatus() const
@@ -87,8 +102,9 @@ std::vector<ListedWallpaper> WallpaperLoop::wallpapers() const
     return all;
 }
 
-int WallpaperLoop::run(const std::string& forcedBackend)
+int WallpaperLoop::run(const Options& options)
 {
+    const std::string& forcedBackend = options.backend;
     sigset_t waitMask;
     takeStopSignals(waitMask);
 
@@ -138,6 +154,9 @@ int WallpaperLoop::run(const std::string& forcedBackend)
         }
     }
 
+    if (options.tray)
+        _tray = StatusNotifierTray::open(wallpaperTrayMenu(userPrefersChinese()), *this);
+
     if (loop(waitMask)) {
         say(std::string("lost the connection to ") + running->server);
         return 1;
@@ -159,6 +178,9 @@ bool WallpaperLoop::loop(const sigset_t& waitMask)
         _control.pollFds(controlFds);
         fds.clear();
         fds.push_back(pollfd{_backend->fd(), POLLIN, 0});
+        // The tray's descriptor follows the backend's while the bus is there; -1 is skipped by ppoll.
+        const bool tray = _tray && _tray->fd() >= 0;
+        fds.push_back(pollfd{tray ? _tray->fd() : -1, tray ? _tray->events() : short(0), 0});
         for (int fd : controlFds)
             fds.push_back(pollfd{fd, POLLIN, 0});
 
@@ -166,6 +188,9 @@ bool WallpaperLoop::loop(const sigset_t& waitMask)
         long long timeoutUs = _session.microsecondsUntilDue(WallpaperSession::Clock::now());
         if (controlMs >= 0)
             timeoutUs = timeoutUs < 0 ? controlMs * 1000LL : std::min(timeoutUs, controlMs * 1000LL);
+        const long long trayUs = tray ? _tray->timeoutUs() : -1;
+        if (trayUs >= 0)
+            timeoutUs = timeoutUs < 0 ? trayUs : std::min(timeoutUs, trayUs);
         const timespec timeout{static_cast<time_t>(timeoutUs / 1000000), static_cast<long>(timeoutUs % 1000000) * 1000L};
         const int ready = ppoll(fds.data(), fds.size(), timeoutUs < 0 ? nullptr : &timeout, &waitMask);
 
@@ -174,8 +199,11 @@ bool WallpaperLoop::loop(const sigset_t& waitMask)
             return true;
         if (ready < 0 && errno != EINTR)
             return true;
+        // The tray runs when the bus has something, or when a time limit of its own ran out.
+        if (tray && ((ready > 0 && fds[1].revents) || (trayUs >= 0 && ready == 0 && trayUs <= timeoutUs)))
+            _tray->process();
         bool control = controlFds.size() > 1;  // clients waiting, with time limits to keep
-        for (std::size_t i = 1; i < fds.size(); ++i)
+        for (std::size_t i = 2; i < fds.size(); ++i)
             control = control || fds[i].revents != 0;
         if (control)
             _control.serve(*this);

@@ -8,23 +8,30 @@
 
 #include "ControlSocket.h"
 #include "control/ControlProtocol.h"
+#include "tray/Tray.h"
 #include "wallpaper/DesktopBackend.h"
 #include "wallpaper/WallpaperSession.h"
 
 // The running nimbo-wallpaper, on whichever desktop the backend table chooses: the session's
-// monitors drawn when they are due, at most 60 times a second each, and the control socket
-// served between frames. One thread; it sleeps in ppoll() whenever no monitor is due, so paused
-// monitors cost nothing.
-class WallpaperLoop final : public ControlTarget, public WallpaperMaker {
+// monitors drawn when they are due, at most 60 times a second each, and the control socket and
+// the tray served between frames. One thread; it sleeps in ppoll() whenever no monitor is due, so
+// paused monitors and an untouched tray cost nothing.
+class WallpaperLoop final : public ControlTarget, public WallpaperMaker, public TrayActions {
 public:
     WallpaperLoop();
     ~WallpaperLoop() override;
 
+    struct Options {
+        std::string backend;  // forced by --backend; empty: the table chooses
+        bool tray = true;     // false with --no-tray
+    };
+
     // Chooses the backend (by name when forced), hands over to a wallpaper already running on its
-    // display, and draws until quit, a stop signal or a lost connection. Exit code: 0 after quit,
-    // a stop signal or when another wallpaper already runs here; 1 with a line on standard error
-    // when no desktop can be had or the connection is lost.
-    int run(const std::string& forcedBackend = std::string());
+    // display, offers the tray icon, and draws until quit, exit in the tray, a stop signal or a
+    // lost connection. Exit code: 0 after quit, exit, a stop signal or when another wallpaper
+    // already runs here; 1 with a line on standard error when no desktop can be had or the
+    // connection is lost.
+    int run(const Options& options);
 
     // ControlTarget
     std::vector<OutputStatus> outputStatus() const override;
@@ -38,15 +45,23 @@ public:
     cocos2d::Scene* makeFile(const std::string& path, std::string& problem) override;
     void cannotShow(MonitorId monitor, const std::string& problem) override;
 
+    // TrayActions: the tray's choice goes to every monitor, as on Windows.
+    void showOnEveryMonitor(int32_t wallpaper) override;
+    void exit() override { _quit = true; }
+
 private:
     // Draws and serves until quit or a stop signal (false) or a lost connection (true). The stop
     // signals reach it only inside its wait, with waitMask.
     bool loop(const sigset_t& waitMask);
+    // A problem with a wallpaper, on standard error; monitors that meet the same one say it once.
+    void sayOnce(const std::string& problem);
 
     WallpaperSession _session;
     // Declared after the session, so destroyed first: its monitors leave while the session exists.
     std::unique_ptr<DesktopBackend> _backend;
     ControlServer _control;
+    // Declared last, so it leaves the bus first; null without a session bus or with --no-tray.
+    std::unique_ptr<StatusNotifierTray> _tray;
     std::string _told;  // the last line said: monitors that start with the same broken wallpaper say so once
     bool _quit = false;
 };

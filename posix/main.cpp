@@ -1,11 +1,13 @@
 // nimbo-wallpaper: the wallpapers on a Linux desktop, Wayland with layer-shell or X11 (the
 // backend table says which the build has).
 //
-//   nimbo-wallpaper [--backend NAME]              starts the wallpaper (Solid_Bubbles everywhere)
+//   nimbo-wallpaper [--backend NAME] [--no-tray]  starts the wallpaper (Solid_Bubbles everywhere)
 //   nimbo-wallpaper set NAME [--output OUTPUT]    NAME: Clouds_3D, Clouds_3D.fsh or its index; a
 //                                                 path to a shader file or wallpaper folder; or the
 //                                                 name of one in ~/.local/share/nimbo-wallpaper/shaders
 //   nimbo-wallpaper list | query | quit
+//
+// ProgramHelp.cpp writes all of it down for --help and the manual page.
 //
 // Exit codes: 0 done; 1 refused by the wallpaper, no desktop to start on, or the connection to
 // it lost; 2 a bad command line; 3 no wallpaper running; 4 the exchange with it broke.
@@ -16,6 +18,7 @@
 
 #include "ControlSocket.h"
 #include "DesktopBackends.h"
+#include "ProgramHelp.h"
 #include "ResourceRoot.h"
 #include "UserFolder.h"
 #include "WallpaperLoop.h"
@@ -25,13 +28,6 @@ namespace {
 
 constexpr int kRefused = 1;
 constexpr int kUsage = 2;
-
-const char kHelp[] =
-    "usage: nimbo-wallpaper [--backend NAME]           start the wallpaper on every monitor\n"
-    "       nimbo-wallpaper set NAME [--output OUTPUT]  show a wallpaper (a name or an index from list, or a path)\n"
-    "       nimbo-wallpaper list                       the wallpapers with their dialects, and which monitors show each\n"
-    "       nimbo-wallpaper query                      the monitors: size, drawing, paused or failed, frames\n"
-    "       nimbo-wallpaper quit                       end the wallpaper\n";
 
 void say(const std::string& line)
 {
@@ -93,20 +89,31 @@ int main(int argc, char** argv)
 {
     const std::vector<std::string> arguments(argv + 1, argv + argc);
     if (arguments.size() == 1 && (arguments[0] == "--help" || arguments[0] == "-h")) {
-        std::fputs(kHelp, stdout);
+        std::fputs(helpText().c_str(), stdout);
         return 0;
     }
-    std::string backend;
-    if (!arguments.empty() && arguments[0] == "--backend") {
-        if (arguments.size() != 2 || !desktopBackends().find(arguments[1])) {
-            say("--backend takes " + desktopBackends().names());
+    // A command line that starts with an option starts the wallpaper; the options are
+    // --backend NAME and --no-tray, each at most once, in any order.
+    WallpaperLoop::Options options;
+    if (!arguments.empty() && arguments[0].rfind("--", 0) != 0)
+        return control(arguments);
+    bool noTray = false;
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        if (arguments[i] == "--no-tray" && !noTray) {
+            noTray = true;
+        } else if (arguments[i] == "--backend" && options.backend.empty()) {
+            if (i + 1 == arguments.size() || !desktopBackends().find(arguments[i + 1])) {
+                say("--backend takes " + desktopBackends().names());
+                return kUsage;
+            }
+            options.backend = arguments[++i];
+        } else {
+            say("'" + arguments[i] + "' is not a start option (--backend NAME, --no-tray; --help for more)");
             return kUsage;
         }
-        backend = arguments[1];
-    } else if (!arguments.empty()) {
-        return control(arguments);
     }
+    options.tray = !noTray;
     chooseResourceRoot();
     WallpaperLoop wallpaper;
-    return wallpaper.run(backend);
+    return wallpaper.run(options);
 }

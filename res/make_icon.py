@@ -6,9 +6,15 @@ screen) with a white gear on its screen. Edges are antialiased by sampling
 each pixel on a 4x4 grid. Standard library only, and deterministic, so the
 committed nimbo.ico can be checked against this script.
 
+The Linux build draws the same picture at the sizes a tray or an icon theme
+asks for: the themed icons under hicolor, and the pixmaps that the tray item
+hands to the bar (ARGB32, each pixel's bytes A, R, G, B).
+
     python3 res/make_icon.py            rewrite res/nimbo.ico
     python3 res/make_icon.py --check    exit 1 if res/nimbo.ico is stale
     python3 res/make_icon.py --png F    also write an 8x preview over a checkerboard
+    python3 res/make_icon.py --hicolor DIR      DIR/NxN/apps/nimbo-wallpaper.png
+    python3 res/make_icon.py --tray-pixmaps F   a C++ header of the tray's pixmaps
 """
 
 import argparse
@@ -77,18 +83,29 @@ def sample(x, y):
     return colour
 
 
-def render():
-    """Rows of (r, g, b, a) from the top, straight (not premultiplied) alpha."""
+# The sizes an icon theme's panels and menus look for, and those a tray bar
+# picks from (it scales the nearest one to its own height).
+HICOLOR_SIZES = (16, 22, 24, 32, 48, 64, 128)
+TRAY_PIXMAP_SIZES = (16, 22, 24, 32, 48, 64)
+
+
+def render(size=SIZE):
+    """Rows of (r, g, b, a) from the top, straight (not premultiplied) alpha.
+
+    The art is drawn on a 64-unit square; other sizes sample it more coarsely
+    or more finely, so every size is the same picture.
+    """
     rows = []
     step = 1.0 / SUBSAMPLES
-    for py in range(SIZE):
+    units = SIZE / size
+    for py in range(size):
         row = []
-        for px in range(SIZE):
+        for px in range(size):
             acc = [0, 0, 0]
             hits = 0
             for sy in range(SUBSAMPLES):
                 for sx in range(SUBSAMPLES):
-                    c = sample(px + (sx + 0.5) * step, py + (sy + 0.5) * step)
+                    c = sample((px + (sx + 0.5) * step) * units, (py + (sy + 0.5) * step) * units)
                     if c is not None:
                         hits += 1
                         for i in range(3):
@@ -122,12 +139,14 @@ def ico_bytes(rows):
     return icondir + entry + image
 
 
+def png_chunk(kind, data):
+    body = kind + data
+    return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
+
+
 def png_bytes(rows, scale=8, tile=8):
     """A preview: the icon enlarged over a grey checkerboard, so alpha shows."""
-    def chunk(kind, data):
-        body = kind + data
-        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
-
+    chunk = png_chunk
     width = SIZE * scale
     raw = bytearray()
     for y in range(width):
@@ -142,13 +161,70 @@ def png_bytes(rows, scale=8, tile=8):
             + chunk(b"IEND", b""))
 
 
+def icon_png_bytes(rows):
+    """The icon itself as an RGBA PNG, for an icon theme."""
+    size = len(rows)
+    raw = b"".join(b"\0" + b"".join(bytes(p) for p in row) for row in rows)
+    return (b"\x89PNG\r\n\x1a\n"
+            + png_chunk(b"IHDR", struct.pack(">IIBBBBB", size, size, 8, 6, 0, 0, 0))
+            + png_chunk(b"IDAT", zlib.compress(raw, 9))
+            + png_chunk(b"IEND", b""))
+
+
+def tray_pixmaps_header():
+    """A C++ header: one pixmap per tray size, each pixel A, R, G, B in that byte order."""
+    lines = ["// Drawn by res/make_icon.py --tray-pixmaps; do not edit.",
+             "#pragma once", "", "#include <cstdint>", "",
+             "struct TrayPixmap {", "    int32_t size;  // width and height",
+             "    const uint8_t* argb;", "};", ""]
+    names = []
+    for size in TRAY_PIXMAP_SIZES:
+        data = bytes(c for row in render(size) for (r, g, b, a) in row for c in (a, r, g, b))
+        name = f"kTrayPixels{size}"
+        names.append((size, name))
+        lines.append(f"inline constexpr uint8_t {name}[] = {{")
+        for i in range(0, len(data), 24):
+            lines.append("    " + ", ".join(str(v) for v in data[i:i + 24]) + ",")
+        lines.append("};")
+    lines.append("")
+    lines.append("inline constexpr TrayPixmap kTrayPixmaps[] = {")
+    for size, name in names:
+        lines.append(f"    {{{size}, {name}}},")
+    lines.append("};")
+    return "\n".join(lines) + "\n"
+
+
+def write_if_changed(path, data):
+    # Build steps depend on the file's time: an unchanged picture rebuilds nothing.
+    try:
+        with open(path, "rb") as f:
+            if f.read() == data:
+                return
+    except FileNotFoundError:
+        pass
+    os.makedirs(os.path.dirname(os.path.abspath(path)), exist_ok=True)
+    with open(path, "wb") as f:
+        f.write(data)
+
+
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--output", default=os.path.join(here, "nimbo.ico"))
     parser.add_argument("--check", action="store_true", help="compare instead of writing")
     parser.add_argument("--png", help="also write an enlarged preview PNG here")
+    parser.add_argument("--hicolor", help="write the themed icons under this folder, and nothing else")
+    parser.add_argument("--tray-pixmaps", help="write the tray's pixmaps as a C++ header, and nothing else")
     args = parser.parse_args()
+
+    if args.hicolor or args.tray_pixmaps:
+        if args.hicolor:
+            for size in HICOLOR_SIZES:
+                path = os.path.join(args.hicolor, f"{size}x{size}", "apps", "nimbo-wallpaper.png")
+                write_if_changed(path, icon_png_bytes(render(size)))
+        if args.tray_pixmaps:
+            write_if_changed(args.tray_pixmaps, tray_pixmaps_header().encode())
+        return 0
 
     rows = render()
     data = ico_bytes(rows)

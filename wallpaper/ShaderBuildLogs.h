@@ -2,7 +2,7 @@
 
 // The driver's info logs of one build. The engine never reads them (on Windows a broken
 // wallpaper stays silent), so nimbo-shader and the Linux wallpaper have the same two texts
-// compiled and linked once more here, with the log functions of the engine's tool list.
+// compiled and linked once more here, with the log functions of the loader's tools' list.
 
 #include <string>
 #include <vector>
@@ -10,8 +10,8 @@
 #include "renderer/backend/GL.h"
 #include "wallpaper/ShaderDiagnostics.h"
 
-// Needs the context current and the engine's GL functions loaded; without them nothing counts as
-// compiled. A log the driver has no function for is empty.
+// Needs the context current and the engine's GL functions loaded; without them every log is
+// empty and nothing counts as compiled (and without the tools' list, every log is empty).
 BuildLogs readBuildLogs(const std::string& vertex, const std::string& fragment);
 
 // Every message of one pass's build, in its file's own lines (a Common pass's in commonFile's):

@@ -26,6 +26,10 @@ constexpr const char* menuLabel(WallpaperGroup group)
     return "";
 }
 
+// The tray's own texts, beside the wallpapers': its exit item and the icon's tooltip ("壁纸":
+// wallpaper). UTF-8, for the Windows menu and the Linux tray alike.
+inline constexpr const char* kTrayExitLabel = "&退出";
+inline constexpr const char* kTrayTip = "Nimbo壁纸";
 // The submenu of the user's own wallpapers, after the three: only there when there are some.
 inline constexpr const char* kUserWallpapersLabel = "我的壁纸";
 

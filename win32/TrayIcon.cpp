@@ -4,6 +4,7 @@
 #include "win32/DesktopEmbedder.h"
 
 #include "win32/TrayMenu.h"
+#include "win32/WideLabel.h"
 
 // The full current layout (balloon texts, GUID, balloon icon). Without
 // NIM_SETVERSION the shell still calls back in the oldest form: lParam is the
@@ -24,7 +25,7 @@ BOOL DesktopEmbedder::addTrayIcon()
     trayIconData.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
     trayIconData.uCallbackMessage = kTrayCallbackMessage;
     trayIconData.hIcon = LoadIconW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(kTrayIconResource));
-    lstrcpyW(trayIconData.szTip, L"Nimbo壁纸");
+    lstrcpyW(trayIconData.szTip, WideLabel(kTrayTip).text);
     return Shell_NotifyIconW(NIM_ADD, &trayIconData);
 }
 

@@ -4,33 +4,14 @@
 
 #include "win32/TrayMenu.h"
 
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "win32/DesktopEmbedder.h"
+#include "win32/WideLabel.h"
 #include "wallpaper/WallpaperCatalogue.h"
 
 namespace {
-
-// A label of the table, in the UTF-16 that the menu's wide calls take.
-struct WideLabel {
-    explicit WideLabel(const char* utf8)
-    {
-        if (!MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8, -1, text, static_cast<int>(std::size(text))))
-            text[0] = L'\0';
-    }
-    wchar_t text[64];
-};
-
-std::wstring wide(const std::string& utf8)
-{
-    const int length = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-    std::wstring text(static_cast<std::size_t>(length > 0 ? length : 0), L'\0');
-    if (length > 0)
-        MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), &text[0], length);
-    return text;
-}
 
 // The fourth submenu: the user's wallpapers in the order of their list, a refused one greyed.
 void appendUserWallpapers(HMENU top, const std::vector<UserWallpaper>& mine)
@@ -42,7 +23,7 @@ void appendUserWallpapers(HMENU top, const std::vector<UserWallpaper>& mine)
     for (std::size_t i = 0; i < mine.size() && i < kMaxUserWallpaperItems; ++i) {
         const UINT flags = MF_STRING | (mine[i].refused ? MF_GRAYED : 0);
         AppendMenuW(sub, flags, kFirstUserWallpaperCommand + static_cast<UINT>(i),
-                    wide(userWallpaperMenuLabel(mine[i].name)).c_str());
+                    wideText(userWallpaperMenuLabel(mine[i].name)).c_str());
     }
 }
 
@@ -62,7 +43,7 @@ HMENU buildTrayMenu(const std::vector<UserWallpaper>& mine)
     }
     appendUserWallpapers(top, mine);
     AppendMenuW(top, MF_SEPARATOR, 0, nullptr);
-    AppendMenuW(top, MF_STRING, kTrayExitCommand, kTrayExitLabel);
+    AppendMenuW(top, MF_STRING, kTrayExitCommand, WideLabel(kTrayExitLabel).text);
     return top;
 }
 

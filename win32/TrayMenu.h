@@ -52,7 +52,6 @@ inline std::string userWallpaperMenuLabel(const std::string& name)
 
 // After a separator, the last item of the top menu. 1009 is never used.
 inline constexpr uint32_t kTrayExitCommand = 1010;
-inline constexpr const wchar_t* kTrayExitLabel = L"&退出";
 
 // The wallpaper whose menu item has this command identifier, or null.
 constexpr const Wallpaper* findTrayMenuItem(uint32_t commandId)

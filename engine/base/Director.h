@@ -38,7 +38,6 @@ public:
 
     // Keeps interval and, while animating, restarts the frame clock and passes it to the application.
     void setAnimationInterval(float interval);
-    float getAnimationInterval() const { return _animationInterval; }
     void stopAnimation();
     void startAnimation();
     bool isAnimating() const { return _animating; }
@@ -139,7 +138,7 @@ private:
     Size _winSizeInPoints;
     Mat4 _projection;
 
-    float _animationInterval = 1.0f / 60.0f;
+    float _animationInterval = 0.0f;  // unpaced until the program sets it (the stage's 1/60 s)
     float _deltaTime = 0.0f;
     unsigned int _totalFrames = 0;
     Clock::time_point _lastUpdate;

@@ -129,10 +129,11 @@ start_weston() {
 
 sway_msg() { as_user swaymsg "$@"; }
 
-# start_wallpaper [PROGRAM]: the wallpaper in the background, its pid in $wallpaper_pid.
+# start_wallpaper [PROGRAM [OPTION...]]: the wallpaper in the background, its pid in $wallpaper_pid.
 start_wallpaper() {
     local program="${1:-$nimbo}"
-    (exec_as_user "$program") >"$work/wallpaper.log" 2>&1 &
+    shift || true
+    (exec_as_user "$program" "$@") >"$work/wallpaper.log" 2>&1 &
     wallpaper_pid=$!
     session_pids+=("$wallpaper_pid")
     wait_for 10 as_user "$nimbo" query || fail "nimbo-wallpaper did not answer"

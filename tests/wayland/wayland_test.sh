@@ -17,6 +17,9 @@
 #   commands    bad commands, a missing wallpaper and a broken socket each give their
 #               line and exit code; bad requests leave the wallpaper running
 #   install     an installed prefix finds its wallpapers in share/nimbo-wallpaper
+#   tray        on a session bus with a watcher, the tray's choice shows on every output and its
+#               exit ends the wallpaper with 0; --no-tray offers no item; completion names the
+#               running wallpaper's outputs
 set -uo pipefail
 
 case_name="$1"
@@ -404,6 +407,11 @@ case_commands() {
     expect 2 "nimbo-wallpaper: no wallpaper named 'Sunset' (see 'nimbo-wallpaper list')" "$nimbo" set Sunset
     expect 2 "nimbo-wallpaper: no wallpaper named '9' (see 'nimbo-wallpaper list')" "$nimbo" set 9
     expect 2 "nimbo-wallpaper: unknown command 'frobnicate' (set, list, query or quit)" "$nimbo" frobnicate
+    # Start options: --backend NAME and --no-tray, once each; nothing else starts the wallpaper.
+    expect 2 "nimbo-wallpaper: '--tray' is not a start option (--backend NAME, --no-tray; --help for more)" \
+        "$nimbo" --no-tray --tray
+    expect 2 "nimbo-wallpaper: '--no-tray' is not a start option (--backend NAME, --no-tray; --help for more)" \
+        "$nimbo" --no-tray --backend wayland --no-tray
     expect 2 "nimbo-wallpaper: --output needs one output name" "$nimbo" set 1 --output
     expect 1 "nimbo-wallpaper: no output named 'DP-9'" "$nimbo" set 1 --output DP-9
 
@@ -493,6 +501,61 @@ case_install() {
     drawn() { [ "$(frames HEADLESS-1)" -ge 3 ] 2>/dev/null; }
     wait_for 10 drawn || fail "nothing drawn"
     shows HEADLESS-1 alive || fail "the installed wallpaper found no shaders"
+}
+
+# A session bus for the test user at $XDG_RUNTIME_DIR/bus, where sd-bus looks when
+# DBUS_SESSION_BUS_ADDRESS is not set, and Debian's StatusNotifierWatcher on it.
+start_session_bus() {
+    (exec_as_user dbus-daemon --session --nofork --address="unix:path=$runtime/bus") >"$work/dbus.log" 2>&1 &
+    session_pids+=($!)
+    wait_for 10 test -S "$runtime/bus" || fail "the session bus did not start"
+    (exec_as_user status-notifier-watcher) >"$work/watcher.log" 2>&1 &
+    session_pids+=($!)
+    # Not `busctl status`, which reads the owner's credentials from /proc (a chroot may not give them).
+    wait_for 10 as_user busctl --user get-property org.kde.StatusNotifierWatcher /StatusNotifierWatcher \
+        org.kde.StatusNotifierWatcher ProtocolVersion || fail "no watcher"
+}
+
+# The bus name of the item the watcher lists, or nothing.
+tray_item() {
+    as_user busctl --user --json=short get-property org.kde.StatusNotifierWatcher /StatusNotifierWatcher \
+        org.kde.StatusNotifierWatcher RegisteredStatusNotifierItems |
+        python3 -c 'import json, sys; items = json.load(sys.stdin)["data"]; print(items[0].split("/")[0]) if items else sys.exit(1)'
+}
+
+case_tray() {
+    probe_program
+    start_session_bus
+    two_outputs
+    wait_for 10 tray_item || fail "the watcher lists no item"
+    local item
+    item="$(tray_item)"
+    # Item 10 is the first row of the third submenu: Mandelbrot, blue in the probe program.
+    as_user busctl --user call "$item" /StatusNotifierItem/Menu com.canonical.dbusmenu Event isvu 10 clicked s "" 0 ||
+        fail "the click was not taken"
+    both_blue() { shows HEADLESS-1 solid 0 0 255 && shows HEADLESS-2 solid 0 0 255; }
+    wait_for 5 both_blue || fail "the tray's choice did not reach every output"
+    [ "$(as_user "$nimbo" query | awk '{ print $4 }' | sort -u)" = Mandelbrot ] ||
+        fail "query after the tray's choice: $(as_user "$nimbo" query)"
+
+    # The completion asks the running wallpaper for its outputs.
+    local offered
+    install -m 644 "$build/posix/nimbo-wallpaper.bash" "$work/completion.bash"
+    offered="$(as_user bash -c 'source "$1"; COMP_WORDS=("$2" set 8 --output ""); COMP_CWORD=4; _nimbo_wallpaper
+        printf "%s " "${COMPREPLY[@]}"' _ "$work/completion.bash" "$nimbo")"
+    [ "$offered" = "HEADLESS-1 HEADLESS-2 " ] || fail "completion of --output offered '$offered'"
+
+    as_user busctl --user call "$item" /StatusNotifierItem/Menu com.canonical.dbusmenu Event isvu 14 clicked s "" 0 ||
+        fail "exit was not taken"
+    ended() { ! kill -0 "$wallpaper_pid" 2>/dev/null; }
+    wait_for 5 ended || fail "exit did not end the wallpaper"
+    wait "$wallpaper_pid"
+    [ $? -eq 0 ] || fail "the wallpaper ended with a failure after exit: $(cat "$work/wallpaper.log")"
+
+    start_wallpaper "$nimbo" --no-tray
+    sleep 0.5
+    if tray_item >/dev/null 2>&1; then fail "--no-tray offered an item"; fi
+    [ ! -s "$work/wallpaper.log" ] || fail "the wallpaper said: $(cat "$work/wallpaper.log")"
 }
 
 "case_$case_name"

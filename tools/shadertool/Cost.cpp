@@ -89,7 +89,7 @@ Cost measureCost(Stage& stage, ShaderNode* shader, ShaderNode* solid, int frames
         const auto start = std::chrono::steady_clock::now();
         stage.frame();
         const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-        Stage::advance(which ? shader : solid, 1.0 / 60.0);
+        Stage::advance(which ? shader : solid, Stage::kAnimationInterval);
         return ms;
     });
     // The running one stays with the Director until the stage ends.

@@ -12,6 +12,12 @@ namespace shadertool {
 
 namespace {
 
+// Framebuffer objects come with the loader's textures, renderbuffers with its tools' list.
+bool haveOffscreenFunctions()
+{
+    return cocos2d::gl::texturesLoaded() && cocos2d::gl::hasToolFunctions();
+}
+
 class GlfwContext final : public OffscreenContext {
 public:
     explicit GlfwContext(GLFWwindow* window) : _window(window) {}
@@ -116,7 +122,7 @@ bool OffscreenView::init(int width, int height, std::string& error)
 #endif
     if (!_context)
         return false;
-    if (!cocos2d::gl::loadFunctions(_context->resolver()) || !cocos2d::gl::hasToolFunctions()) {
+    if (!cocos2d::gl::loadFunctions(_context->resolver()) || !haveOffscreenFunctions()) {
         error = std::string("the ") + _context->name() + " lacks OpenGL functions the wallpaper needs";
         return false;
     }
@@ -147,11 +153,11 @@ bool OffscreenView::makeFramebuffer(int width, int height, std::string& error)
 
 OffscreenView::~OffscreenView()
 {
-    if (_framebuffer != 0 && cocos2d::gl::hasToolFunctions()) {
+    if (_framebuffer != 0 && haveOffscreenFunctions()) {
         cocos2d::gl::BindFramebuffer(GL_FRAMEBUFFER, 0);
         cocos2d::gl::DeleteFramebuffers(1, &_framebuffer);
     }
-    if (_colour != 0 && cocos2d::gl::hasToolFunctions())
+    if (_colour != 0 && haveOffscreenFunctions())
         cocos2d::gl::DeleteRenderbuffers(1, &_colour);
 }
 

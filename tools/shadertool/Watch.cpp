@@ -6,9 +6,10 @@
 #include <cstdio>
 #include <fstream>
 #include <sstream>
-#include <thread>
 
 #include "base/Director.h"
+#include "platform/FrameGrid.h"
+#include "platform/FramePacing.h"
 #include "platform/GLViewImpl.h"
 #include "renderer/backend/GL.h"
 #include "shadertool/Png.h"
@@ -112,13 +113,17 @@ int runWatch(const WatchOptions& options)
 
         build(true);
         auto nextPoll = std::chrono::steady_clock::now() + kPollInterval;
-        auto deadline = std::chrono::steady_clock::now();
-        const auto interval = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-            std::chrono::duration<double>(1.0 / 60.0));
+        // Under some X servers the swap interval does nothing: frames are paced by the clock, on
+        // the wallpaper's own grid.
+        cocos2d::FrameGrid frames(std::chrono::duration_cast<cocos2d::FrameGrid::Clock::duration>(
+            std::chrono::duration<double>(Stage::kAnimationInterval)));
         bool missingSaid = false;
-        for (long frames = 0; options.maxFrames < 0 || frames < options.maxFrames; ++frames) {
+        for (long drawn = 0; options.maxFrames < 0 || drawn < options.maxFrames; ++drawn) {
             if (view->windowShouldClose())
                 break;
+            if (!frames.due(cocos2d::FrameGrid::Clock::now()))
+                cocos2d::platform::sleepUntil(frames.next());
+            frames.drawn(cocos2d::FrameGrid::Clock::now());
             director->mainLoop();
             if (!pendingStatus.empty()) {
                 say(pendingStatus.c_str());
@@ -144,13 +149,6 @@ int runWatch(const WatchOptions& options)
                 }
             }
 
-            // Under some X servers the swap interval does nothing: pace to 60 fps by the clock.
-            deadline += interval;
-            const auto after = std::chrono::steady_clock::now();
-            if (deadline > after)
-                std::this_thread::sleep_for(deadline - after);
-            else
-                deadline = after;
         }
         stage.setAfterDraw(nullptr);
     }

@@ -20,31 +20,30 @@ bool texturesComplete = false;
 bool toolsComplete = false;
 }
 
-// One list, whole or not at all: `complete` starts as whether to try it at all and ends as
-// whether every function was found; when not, every pointer of the list is null again.
+// Resolves one list into `complete`, which stays true only while every function is found; a list
+// that is not complete is left all null, so no part of it is ever called.
 #define COCOS2D_GL_LOAD(type, name, glName)                              \
     name = complete ? reinterpret_cast<type>(resolve(glName)) : nullptr; \
     complete = complete && name != nullptr;
 #define COCOS2D_GL_RESET(type, name, glName) name = nullptr;
 #define COCOS2D_GL_LOAD_LIST(LIST, complete) \
-    LIST(COCOS2D_GL_LOAD)                    \
-    if (!(complete)) {                       \
-        LIST(COCOS2D_GL_RESET)               \
-    }
+    do {                                      \
+        LIST(COCOS2D_GL_LOAD)                 \
+        if (!complete) {                      \
+            LIST(COCOS2D_GL_RESET)            \
+        }                                     \
+    } while (false)
 
 bool loadFunctions(ProcResolver resolve)
 {
     bool complete = resolve != nullptr;
-    COCOS2D_GL_LOAD_LIST(COCOS2D_GL_FUNCTIONS, complete)
+    COCOS2D_GL_LOAD_LIST(COCOS2D_GL_FUNCTIONS, complete);
     loaded = complete;
-
-    // The optional lists are tried only on top of the required one.
-    complete = loaded;
-    COCOS2D_GL_LOAD_LIST(COCOS2D_GL_TEXTURE_FUNCTIONS, complete)
+    // The optional lists only beside the required one.
+    COCOS2D_GL_LOAD_LIST(COCOS2D_GL_TEXTURE_FUNCTIONS, complete);
     texturesComplete = complete;
-
     complete = loaded;
-    COCOS2D_GL_LOAD_LIST(COCOS2D_GL_TOOL_FUNCTIONS, complete)
+    COCOS2D_GL_LOAD_LIST(COCOS2D_GL_TOOL_FUNCTIONS, complete);
     toolsComplete = complete;
     return loaded;
 }
@@ -65,7 +64,7 @@ bool texturesLoaded()
 
 bool hasToolFunctions()
 {
-    return toolsComplete && texturesComplete;
+    return toolsComplete;
 }
 
 } // namespace gl

@@ -133,10 +133,10 @@ using PixelStoreiProc = void(COCOS2D_GLAPIENTRY*)(GLenum name, GLint value);
     X(PFNGLBINDSAMPLERPROC, BindSampler, "glBindSampler")                                 \
     X(PFNGLSAMPLERPARAMETERIPROC, SamplerParameteri, "glSamplerParameteri")
 
-// What the tools and the Linux wallpaper call beyond what a frame needs: the info logs that the
-// engine itself never reads, and the renderbuffers of the tools' offscreen frames (drawn into the
-// framebuffer objects of the texture list). Loaded with the lists above by the same loader, but
-// not required by it.
+// What the tools and the Linux wallpaper's diagnostics call beyond that: the info logs that the
+// engine deliberately never reads, and the renderbuffers that the tools' offscreen frames are
+// drawn into (with the framebuffer objects above). Loaded by the same loader, but required by
+// neither list above.
 #define COCOS2D_GL_TOOL_FUNCTIONS(X)                                                     \
     X(PFNGLGETSHADERINFOLOGPROC, GetShaderInfoLog, "glGetShaderInfoLog")                 \
     X(PFNGLGETPROGRAMINFOLOGPROC, GetProgramInfoLog, "glGetProgramInfoLog")              \
@@ -167,8 +167,7 @@ bool isLoaded();
 // True when loadFunctions() also found every texture function; until then textures and render
 // targets make no GL call and stay empty.
 bool texturesLoaded();
-// True when the last load also found every function of the tools' list and of the texture list
-// (the tools draw offscreen into framebuffer objects).
+// True when it also found every function of the tools' list.
 bool hasToolFunctions();
 
 } // namespace gl

@@ -1,0 +1,46 @@
+// The tray alone, for tray_test.sh: the menu of nimbo-wallpaper on the session bus, served from a
+// ppoll loop as the program serves it. A wallpaper choice prints "show INDEX"; exit ends the probe
+// with 0. Without a session bus it prints "no tray" and waits all the same, as the program runs on.
+
+#include <poll.h>
+#include <time.h>
+
+#include <cstdio>
+
+#include "TrayMenuModel.h"
+#include "tray/Tray.h"
+
+namespace {
+
+class PrintedActions final : public TrayActions {
+public:
+    void showOnEveryMonitor(int32_t wallpaper) override
+    {
+        std::printf("show %d\n", wallpaper);
+        std::fflush(stdout);
+    }
+    void exit() override { done = true; }
+    bool done = false;
+};
+
+} // namespace
+
+int main()
+{
+    PrintedActions actions;
+    std::unique_ptr<StatusNotifierTray> tray = StatusNotifierTray::open(wallpaperTrayMenu(userPrefersChinese()), actions);
+    if (!tray) {
+        std::puts("no tray");
+        std::fflush(stdout);
+    }
+    while (!actions.done) {
+        pollfd fd{tray ? tray->fd() : -1, tray ? tray->events() : short(0), 0};
+        const long long us = tray ? tray->timeoutUs() : -1;
+        const timespec timeout{static_cast<time_t>(us / 1000000), static_cast<long>(us % 1000000) * 1000L};
+        if (ppoll(&fd, 1, us < 0 ? nullptr : &timeout, nullptr) < 0)
+            return 1;
+        if (tray)
+            tray->process();
+    }
+    return 0;
+}
