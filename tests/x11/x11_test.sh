@@ -91,8 +91,8 @@ case_set() {
     right_blue() { shows R solid 0 0 255; }
     wait_for 5 right_blue || fail "R did not change"
     shows L probe || fail "L changed with R"
-    in_session "$nimbo" list | grep -qx '4 Solid_Bubbles on L' || fail "list: $(in_session "$nimbo" list)"
-    in_session "$nimbo" list | grep -qx '8 Mandelbrot on R' || fail "list: $(in_session "$nimbo" list)"
+    in_session "$nimbo" list | grep -qx '4 Solid_Bubbles ours on L' || fail "list: $(in_session "$nimbo" list)"
+    in_session "$nimbo" list | grep -qx '8 Mandelbrot ours on R' || fail "list: $(in_session "$nimbo" list)"
 
     in_session "$nimbo" set 8 || fail "set without --output failed"
     both_blue() { shows L solid 0 0 255 && shows R solid 0 0 255; }
