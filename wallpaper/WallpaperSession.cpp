@@ -108,6 +108,12 @@ MonitorId WallpaperSession::find(const std::string& name) const
     return 0;
 }
 
+GLView* WallpaperSession::viewOf(MonitorId id) const
+{
+    const Monitor* monitor = monitorOf(id);
+    return monitor ? monitor->view : nullptr;
+}
+
 bool WallpaperSession::showsDirectorScene(const Monitor& monitor) const
 {
     return Director::hasInstance() && monitor.view == Director::getInstance()->getOpenGLView();

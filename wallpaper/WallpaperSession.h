@@ -144,6 +144,8 @@ public:
     std::vector<MonitorStatus> status(Clock::time_point now = Clock::now()) const;
     // The monitor of that name, or 0.
     MonitorId find(const std::string& name) const;
+    // Its view, for a backend that hands it the pointer; null for an id that names no monitor.
+    cocos2d::GLView* viewOf(MonitorId id) const;
     std::size_t monitorCount() const { return _monitors.size(); }
     MonitorId monitorAt(std::size_t index) const { return _monitors[index].id; }
 
