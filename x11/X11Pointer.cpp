@@ -1,8 +1,6 @@
 #include "X11Pointer.h"
 
 #include <X11/extensions/XInput2.h>
-#include <cstdio>
-#include <cstdlib>
 
 #include "platform/GLView.h"
 #include "wallpaper/WallpaperSession.h"
@@ -54,7 +52,6 @@ bool X11Pointer::handle(XEvent& event, const std::vector<std::unique_ptr<X11Moni
         return true;
     const auto* raw = static_cast<const XIRawEvent*>(event.xcookie.data);
     const bool left = raw->detail == Button1;
-    if (getenv("PTRDBG")) fprintf(stderr, "xi %d detail %d pressed %u\n", event.xcookie.evtype, raw->detail, _pressed);
     switch (event.xcookie.evtype) {
     case XI_RawButtonPress:
         if (left && !_pressed)

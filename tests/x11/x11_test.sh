@@ -244,12 +244,23 @@ near_at() {
         [ $((b - $5)) -le 3 ] && [ $(($5 - b)) -le 3 ]
 }
 
+# move_to X Y: the pointer moves there as a mouse would move it, through XTest (xdotool's absolute
+# mousemove warps the pointer, which XInput reports as no raw motion at all).
+move_to() {
+    in_session python3 -c '
+import ctypes, sys
+x11, xtest = ctypes.CDLL("libX11.so.6"), ctypes.CDLL("libXtst.so.6")
+x11.XOpenDisplay.restype = ctypes.c_void_p
+display = ctypes.c_void_p(x11.XOpenDisplay(None))
+sys.exit(0 if display and xtest.XTestFakeMotionEvent(display, -1, int(sys.argv[1]), int(sys.argv[2]), 0) and x11.XSync(display, 0) else 1)' "$1" "$2"
+}
+
 # The left button on the desktop reaches iMouse of the monitor pressed on, in its pixels, through
 # XInput 2's raw events; a press on a window does not; openbox's root menu still opens. The
 # wallpaper shows iMouse: red while the button is down, green x / width, blue y / height.
 case_mouse() {
     desktop
-    start_client wallpaper env PTRDBG=1 "$nimbo"; wallpaper_pid=$client_pid; sleep 2
+    start_client wallpaper "$nimbo"; wallpaper_pid=$client_pid; sleep 2
     wait_for 10 drawn L 3 || fail "L draws nothing: $(in_session "$nimbo" query)"
     cat >"$work/press.glsl" <<'GLSL'
 void mainImage(out vec4 colour, in vec2 at)
@@ -263,8 +274,8 @@ GLSL
     in_session xdotool mousemove 200 150 mousedown 1 || fail "xdotool"
     wait_for 5 near_at 8 8 255 64 191 || fail "the press: $(pixel_at 8 8)"
     near_at 808 8 0 0 0 || fail "R got L's press: $(pixel_at 808 8)"
-    in_session xdotool mousemove 400 450 || fail "xdotool"
-    wait_for 5 near_at 8 8 255 128 64 || { cat "$work/wallpaper.log"; fail "the drag: $(pixel_at 8 8)"; }
+    move_to 400 450 || fail "XTest motion"
+    wait_for 5 near_at 8 8 255 128 64 || fail "the drag: $(pixel_at 8 8)"
     in_session xdotool mouseup 1 || fail "xdotool"
     wait_for 5 near_at 8 8 0 128 64 || fail "the release: $(pixel_at 8 8)"
     # R is 1120 x 600 at (800, 0): (280, 450) of it is x 1/4, y 1/4 from the bottom.
@@ -278,8 +289,8 @@ GLSL
     wait_for 5 shown_at +600+300 || fail "a right click on the desktop did not open openbox's menu"
     in_session xdotool key Escape
     start_client xlogo xlogo -geometry 300x200+100+100
-    wait_for 10 in_session wmctrl -l -x | grep -q xlogo || true
-    sleep 1
+    xlogo_shown() { in_session wmctrl -l -x | grep -q xlogo; }
+    wait_for 10 xlogo_shown || fail "xlogo did not come"
     in_session xdotool mousemove 250 200 mousedown 1 mouseup 1 || fail "xdotool"
     sleep 0.5
     near_at 8 8 0 128 64 || fail "a click on a window reached the wallpaper: $(pixel_at 8 8)"
