@@ -202,7 +202,7 @@ TEST_F(Tray, RightReleaseShowsTheMenuTable) {
 }
 
 // The user's own wallpapers: a fourth submenu after the three, in the order of their list, ids
-// from 1100, a refused one greyed; the Part's menu stays as it is around it.
+// from 1100, a refused one greyed; the tray's own menu stays as it is around it.
 UserWallpaper mine(const std::string& name, bool refused = false) {
     UserWallpaper w;
     w.name = name;
@@ -246,7 +246,7 @@ TEST_F(Tray, TheListIsReadAgainForEveryMenuAndAChoiceShowsItsFile) {
     EXPECT_EQ(selectedUserWallpapers, std::vector<std::string>{"C:/game/Resources/Shaders/Coral.glsl"});
     EXPECT_TRUE(selectedWallpapers.empty());
     EXPECT_EQ(drainQueue(view.window()).commandsLeft, 0);
-    // The files are gone: so is the submenu, and the menu is the Part's again.
+    // The files are gone: so is the submenu, and the menu is the tray's own again.
     userWallpapers.clear();
     const OpenedMenu menu = openMenu(dismissMenu());
     EXPECT_EQ(menu.entries.size(), 5u);
