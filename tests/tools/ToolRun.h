@@ -74,14 +74,18 @@ protected:
         EXPECT_EQ(std::system(command.c_str()), 0);
     }
 
+    // Written beside and renamed into place, as editors save, so a watcher
+    // polling the file never reads it half written.
     std::string write(const std::string& name, const std::string& text)
     {
         const std::string path = dir + name;
-        FILE* f = std::fopen(path.c_str(), "wb");
+        const std::string partial = path + ".partial";
+        FILE* f = std::fopen(partial.c_str(), "wb");
         EXPECT_NE(f, nullptr);
         if (f) {
             std::fwrite(text.data(), 1, text.size(), f);
             std::fclose(f);
+            EXPECT_EQ(std::rename(partial.c_str(), path.c_str()), 0) << path;
         }
         return path;
     }
