@@ -11,6 +11,7 @@
 
 #include "FakeShell.h"
 #include "TestWindows.h"
+#include "base/AutoreleasePool.h"
 #include "base/Director.h"
 #include "platform/GLViewImpl.h"
 #include "wallpaper/WallpaperSession.h"
@@ -126,6 +127,10 @@ protected:
         pointer.reset();
         while (session.monitorCount() > 0)
             session.removeMonitor(session.monitorAt(session.monitorCount() - 1));
+        // The views' windows go before the shell: they sit in its host, and the shell thread
+        // taking them along would wait on this thread, which waits for it to end.
+        cocos2d::AutoreleasePool::getInstance()->clear();
+        left = right = nullptr;
         embedder.reset();
         removeTrayHook();
         shell.reset();
