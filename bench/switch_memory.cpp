@@ -61,6 +61,7 @@ std::string writeStandIns()
 }
 
 constexpr int kFolderCount = 3;
+constexpr int kFolderBaseline = 100;
 
 // Three folders of four buffers: each buffer reads itself and the one before, the image the
 // last; a constant that differs per folder, so that each switch builds new programs.
@@ -149,8 +150,8 @@ int switchFolders(int switches)
         std::printf("error: cannot write the wallpaper folders\n");
         return 1;
     }
-    std::printf("goal: RSS after %d switches under 1 MiB above RSS after 10; one wallpaper's GL objects live\n",
-                switches);
+    std::printf("goal: RSS after %d switches under 1 MiB above RSS after %d; one wallpaper's GL objects live\n",
+                switches, kFolderBaseline);
     GLViewImpl* view = GLViewImpl::create("Wallpaper", false);
     if (!view) {
         std::printf("error: no view (no display or GL?)\n");
@@ -176,12 +177,20 @@ int switchFolders(int switches)
             slowestMs = std::max(slowestMs, ms);
             if (i == 0)
                 first = Snapshot::take();
-            if (i + 1 == 10) {
-                early = Snapshot::take();
-                early.print("after 10 switches:");
+            // malloc keeps freed pages of the targets' size, so the baseline is taken once it has
+            // settled, and every snapshot after trimming what it keeps.
+            if (i + 1 == kFolderBaseline || i + 1 == 10 || (i + 1) % 250 == 0) {
+                malloc_trim(0);
+                char when[64];
+                std::snprintf(when, sizeof when, "after %d switches:", i + 1);
+                const Snapshot now = Snapshot::take();
+                now.print(when);
+                if (i + 1 == kFolderBaseline)
+                    early = now;
             }
         }
         if (code == 0) {
+            malloc_trim(0);
             late = Snapshot::take();
             char label[64];
             std::snprintf(label, sizeof label, "after %d switches:", switches);
@@ -190,9 +199,9 @@ int switchFolders(int switches)
             bench::printInfo("mean switch to a 4-buffer folder (build, first frame)", totalMs / switches, "ms");
             bench::printInfo("slowest switch", slowestMs, "ms");
             const double growth = static_cast<double>(late.rssKiB - early.rssKiB);
-            std::snprintf(label, sizeof label, "RSS growth, 10 -> %d switches", switches);
+            std::snprintf(label, sizeof label, "RSS growth, %d -> %d switches", kFolderBaseline, switches);
             bench::printResult(label, growth, "KiB", "< 1024", growth < 1024.0);
-            std::snprintf(label, sizeof label, "heap-in-use growth, 10 -> %d switches", switches);
+            std::snprintf(label, sizeof label, "heap-in-use growth, %d -> %d switches", kFolderBaseline, switches);
             bench::printInfo(label, late.heapKiB - early.heapKiB, "KiB");
             const bool same = late.programs == first.programs && late.targets == first.targets &&
                               late.textures == first.textures && late.buffers == first.buffers &&
