@@ -1,7 +1,7 @@
 // Heap allocations per steady-state frame of the real run loop, with a shader node drawing and
 // the pointer dragged across the view (a press, a move on every frame, a release) and no resize.
 //
-//   frame_alloc [--frames N] [--wallpaper INDEX] [--monitors 2] [--all-stacks]
+//   frame_alloc [--frames N] [--wallpaper INDEX] [--monitors 2] [--scale S] [--all-stacks]
 //
 // The frames go through the program's session of monitors; with --monitors 2 into the view and a
 // second 1280x1024 view sharing its context, as on a desktop of two monitors, each with a node of
@@ -11,7 +11,8 @@
 // under Windows), so the moves take the whole path: GLFW's event poll, the view's cursor callback,
 // the touch dispatch and the node's handler. The Windows build counts every allocation of the
 // program's own code, GLFW and the C++ run-time included (AllocationCounterWin32.cpp).
-// Without --wallpaper the node draws Bench/Uniforms.fsh, cheap but reading every uniform.
+// Without --wallpaper the node draws Bench/Uniforms.fsh, cheap but reading every uniform. With
+// --scale every monitor is drawn at that render scale: into its target and upscaled.
 
 #include <cmath>
 #include <cstdio>
@@ -72,7 +73,10 @@ const int kWarmupFrames = 120;
 
 class AllocApp : public Application {
 public:
-    AllocApp(int frames, int wallpaper, int monitors) : _frames(frames), _wallpaper(wallpaper), _monitors(monitors) {}
+    AllocApp(int frames, int wallpaper, int monitors, float scale)
+        : _frames(frames), _wallpaper(wallpaper), _monitors(monitors), _scale(scale)
+    {
+    }
 
     ~AllocApp() override { _session.detach(); }
 
@@ -101,6 +105,8 @@ public:
             }
         }
         _session.attach();
+        for (std::size_t i = 0; i < _session.monitorCount(); ++i)
+            _session.fixScale(_session.monitorAt(i), _scale);
         if (_wallpaper >= 0) {
             selectWallpaper(_wallpaper);
         } else {
@@ -154,6 +160,7 @@ private:
     int _frames;
     int _wallpaper;
     int _monitors;
+    float _scale;
     int _frame = 0;
     WallpaperSession _session;
 };
@@ -206,7 +213,12 @@ int main(int argc, char** argv)
     int wallpaper = -1;
     bool allStacks = false;
     int monitors = 1;
+    float scale = 1.0f;
     for (int i = 1; i < argc; ++i) {
+        if (!std::strcmp(argv[i], "--scale") && i + 1 < argc) {
+            scale = static_cast<float>(std::atof(argv[++i]));
+            continue;
+        }
         if (!std::strcmp(argv[i], "--monitors") && i + 1 < argc) {
             monitors = std::atoi(argv[++i]);
             continue;
@@ -239,7 +251,7 @@ int main(int argc, char** argv)
     }
     bench::keepDisplayOpen();
 
-    AllocApp app(frames, wallpaper, monitors);
+    AllocApp app(frames, wallpaper, monitors, scale);
     if (app.run() != 0 || !app.completed) {
         std::printf("error: the run loop did not start (no display or GL?)\n");
         return 1;
@@ -249,6 +261,7 @@ int main(int argc, char** argv)
     const bench::alloc::Origins engine = bench::alloc::origins();
     std::printf("shader: %s\n", wallpaper >= 0 ? wallpaperShaderPath(wallpaper) : "Bench/Uniforms.fsh");
     bench::printInfo("monitors", monitors, "");
+    bench::printInfo("render scale", scale, "");
     bench::printInfo("frames counted", frames, "");
     bench::printInfo("frames with the pointer dragging", app.touchFrames, "");
     bench::printInfo("engine loop: allocations, main thread", static_cast<double>(mainCount), "");

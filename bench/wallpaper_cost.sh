@@ -6,7 +6,9 @@
 # BENCH_SECONDS (default 6) its frames/s from `query` and its cores (the process with all its
 # threads, llvmpipe's included) from /proc/PID/stat. Prints a table and the sum of the cores.
 # CPU ms a frame (cores over frames/s) is the steadier figure on a shared machine: a wallpaper
-# that gets less of its cores draws fewer frames, but each frame costs what it costs.
+# that gets less of its cores draws fewer frames, but each frame costs what it costs. Beside them:
+# the render scale the wallpaper chose (from `query`, at the end of the measurement; - for a
+# program that does not say) and sway's cores, which scale a smaller picture up to the output.
 #
 #   taskset -c 0,1 bench/wallpaper_cost.sh [--rounds N] [LABEL=SHADER-FOLDER ...]
 #
@@ -15,11 +17,11 @@
 # and one sway: the wallpaper reads its file each time it is set, so the file of each folder is
 # put in place just before its `set`. A wallpaper that a folder lacks is drawn from the build's
 # own Resources. Without folders the build's own shaders are measured, labelled "now".
-# NIMBO_WALLPAPER names the program (default build/linux/linux/nimbo-wallpaper).
+# NIMBO_WALLPAPER names the program (default build/linux/posix/nimbo-wallpaper).
 set -uo pipefail
 
 repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-built="${NIMBO_WALLPAPER:-$repo/build/linux/linux/nimbo-wallpaper}"
+built="${NIMBO_WALLPAPER:-$repo/build/linux/posix/nimbo-wallpaper}"
 seconds="${BENCH_SECONDS:-6}"
 settle="${SETTLE:-2}"
 threads="${LP_NUM_THREADS:-2}"
@@ -67,11 +69,12 @@ echo "command: ${pinned}LP_NUM_THREADS=$threads bench/wallpaper_cost.sh --rounds
 echo "load before: $(uptime)"
 
 start_sway main 'output HEADLESS-1 mode 1920x1080'
+sway_pid="${session_pids[-1]}"
 start_wallpaper
 names=($(as_user "$nimbo" list | awk '{ print $2 }'))
 [ ${#names[@]} -eq 9 ] || fail "list names ${#names[@]} wallpapers, not nine"
 
-declare -A frames_sum ticks_sum
+declare -A frames_sum ticks_sum sway_sum scale_of
 for ((round = 1; round <= rounds; round++)); do
     for name in "${names[@]}"; do
         for i in "${!labels[@]}"; do
@@ -80,15 +83,19 @@ for ((round = 1; round <= rounds; round++)); do
             install -m 644 "$source_file" "$shaders/$name.fsh"
             as_user "$nimbo" set "$name" >/dev/null || fail "set $name"
             sleep "$settle"
-            f0="$(frames HEADLESS-1)"; t0="$(ticks "$wallpaper_pid")"
+            f0="$(frames HEADLESS-1)"; t0="$(ticks "$wallpaper_pid")"; w0="$(ticks "$sway_pid")"
             sleep "$seconds"
-            t1="$(ticks "$wallpaper_pid")"; f1="$(frames HEADLESS-1)"
+            t1="$(ticks "$wallpaper_pid")"; w1="$(ticks "$sway_pid")"; f1="$(frames HEADLESS-1)"
             key="$name/${labels[$i]}"
             frames_sum[$key]=$((${frames_sum[$key]:-0} + f1 - f0))
             ticks_sum[$key]=$((${ticks_sum[$key]:-0} + t1 - t0))
+            sway_sum[$key]=$((${sway_sum[$key]:-0} + w1 - w0))
+            scale_of[$key]="$(as_user "$nimbo" query | awk '$1 == "HEADLESS-1" { for (i = 1; i < NF; ++i) if ($i == "scale") s = $(i + 1) }
+                                                              END { print s == "" ? "-" : s }')"
             awk -v k="$key" -v r="$round" -v f=$((f1 - f0)) -v t=$((t1 - t0)) -v s="$seconds" -v hz="$hz" \
-                'BEGIN { printf "round %d %-28s %5.1f frames/s %5.2f cores %6.1f CPU ms a frame\n", r, k, f / s, t / hz / s,
-                         (f > 0 ? 1000 * t / hz / f : 0) }' >&2
+                -v w=$((w1 - w0)) -v sc="${scale_of[$key]}" \
+                'BEGIN { printf "round %d %-28s %5.1f frames/s %5.2f cores %6.1f CPU ms a frame, scale %s, sway %.2f cores\n",
+                         r, k, f / s, t / hz / s, (f > 0 ? 1000 * t / hz / f : 0), sc, w / hz / s }' >&2
         done
     done
 done
@@ -96,22 +103,25 @@ echo "load after: $(uptime)"
 
 # The table, averaged over the rounds.
 printf '\n| wallpaper |'
-for label in "${labels[@]}"; do printf ' %s frames/s | %s cores | %s CPU ms a frame |' "$label" "$label" "$label"; done
+for label in "${labels[@]}"; do
+    printf ' %s frames/s | %s cores | %s CPU ms a frame | %s scale | %s sway cores |' "$label" "$label" "$label" "$label" "$label"
+done
 printf '\n|---|'
-for label in "${labels[@]}"; do printf -- '---|---|---|'; done
+for label in "${labels[@]}"; do printf -- '---|---|---|---|---|'; done
 printf '\n'
 declare -A total
 for name in "${names[@]}"; do
     printf '| %s |' "$name"
     for label in "${labels[@]}"; do
         key="$name/$label"
-        read -r fps cores ms < <(awk -v f="${frames_sum[$key]}" -v t="${ticks_sum[$key]}" -v s=$((seconds * rounds)) -v hz="$hz" \
-            'BEGIN { printf "%.1f %.2f %.1f\n", f / s, t / hz / s, (f > 0 ? 1000 * t / hz / f : 0) }')
-        printf ' %s | %s | %s |' "$fps" "$cores" "$ms"
+        read -r fps cores ms sway < <(awk -v f="${frames_sum[$key]}" -v t="${ticks_sum[$key]}" -v s=$((seconds * rounds)) \
+            -v hz="$hz" -v w="${sway_sum[$key]}" \
+            'BEGIN { printf "%.1f %.2f %.1f %.2f\n", f / s, t / hz / s, (f > 0 ? 1000 * t / hz / f : 0), w / hz / s }')
+        printf ' %s | %s | %s | %s | %s |' "$fps" "$cores" "$ms" "${scale_of[$key]}" "$sway"
         total[$label]=$(awk -v a="${total[$label]:-0}" -v b="$cores" 'BEGIN { print a + b }')
     done
     printf '\n'
 done
 printf '| all nine, cores summed |'
-for label in "${labels[@]}"; do printf ' | %.2f | |' "${total[$label]}"; done
+for label in "${labels[@]}"; do printf ' | %.2f | | | |' "${total[$label]}"; done
 printf '\n'

@@ -303,7 +303,11 @@ std::string handleControlRequest(std::string_view line, ControlTarget& target)
             std::snprintf(size, sizeof size, "%dx%d", output.width, output.height);
             const char* state = output.failed ? " failed " : output.drawing ? " drawing " : " paused ";
             const std::string shown = output.file.empty() ? wallpaperName(output.wallpaper) : userWallpaperName(output.file);
-            reply += output.name + " " + size + state + shown + " " + std::to_string(output.framesDrawn) + " frames\n";
+            char drawn[96];
+            std::snprintf(drawn, sizeof drawn, " scale %g %.1f frames/s limit %d", static_cast<double>(output.scale),
+                          output.framesPerSecond, output.frameRate);
+            reply += output.name + " " + size + state + shown + " " + std::to_string(output.framesDrawn) + " frames" +
+                     drawn + "\n";
         }
         break;
     case ControlRequest::Kind::Quit:

@@ -37,6 +37,9 @@ struct OutputStatus {
     bool drawing = false;  // false while the compositor sends the surface no frame callbacks
     bool failed = false;   // its wallpaper could not be shown, so it shows nothing
     uint64_t framesDrawn = 0;
+    float scale = 1.0f;           // the render scale its wallpaper is drawn at
+    double framesPerSecond = 0.0; // drawn over the last second
+    int frameRate = 60;           // at most, as the power allows
 };
 
 // A wallpaper that list names: one of the nine (its index), or one of the user's own (index -1).

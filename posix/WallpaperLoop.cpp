@@ -75,7 +75,8 @@ std::vector<OutputStatus> WallpaperLoop::outputStatus() const
     std::vector<OutputStatus> outputs;
     for (const MonitorStatus& monitor : _session.status())
         outputs.push_back(OutputStatus{monitor.name, monitor.pixelWidth, monitor.pixelHeight, monitor.wallpaper,
-                                       monitor.file, monitor.drawing(), monitor.failed(), monitor.framesDrawn});
+                                       monitor.file, monitor.drawing(), monitor.failed(), monitor.framesDrawn,
+                                       monitor.scale, monitor.framesPerSecond, monitor.frameRate});
     return outputs;
 }
 
@@ -170,6 +171,9 @@ bool WallpaperLoop::loop(const sigset_t& waitMask)
     controlFds.reserve(16);
     std::vector<pollfd> fds;
     fds.reserve(16);
+    _power.start(WallpaperSession::Clock::now());
+    _session.setFrameRate(_power.frameRate());
+    const auto sooner = [](long long a, long long b) { return a < 0 ? b : b < 0 ? a : std::min(a, b); };
     while (!_quit && !stopRequested()) {
         _session.drawDueMonitors(WallpaperSession::Clock::now());
         if (!_backend->prepareWait())
@@ -178,19 +182,24 @@ bool WallpaperLoop::loop(const sigset_t& waitMask)
         _control.pollFds(controlFds);
         fds.clear();
         fds.push_back(pollfd{_backend->fd(), POLLIN, 0});
-        // The tray's descriptor follows the backend's while the bus is there; -1 is skipped by ppoll.
+        // The tray's descriptor follows the backend's while the bus is there (-1 is skipped by ppoll),
+        // then the control socket's, the power's bus last.
         const bool tray = _tray && _tray->fd() >= 0;
         fds.push_back(pollfd{tray ? _tray->fd() : -1, tray ? _tray->events() : short(0), 0});
         for (int fd : controlFds)
             fds.push_back(pollfd{fd, POLLIN, 0});
+        const bool powerBus = _power.fd() >= 0;
+        if (powerBus)
+            fds.push_back(pollfd{_power.fd(), _power.events(), 0});
 
+        const WallpaperSession::Clock::time_point now = WallpaperSession::Clock::now();
         const int controlMs = _control.timeoutMs();
-        long long timeoutUs = _session.microsecondsUntilDue(WallpaperSession::Clock::now());
-        if (controlMs >= 0)
-            timeoutUs = timeoutUs < 0 ? controlMs * 1000LL : std::min(timeoutUs, controlMs * 1000LL);
+        long long timeoutUs = _session.microsecondsUntilDue(now);
+        const bool drawing = timeoutUs >= 0;
+        timeoutUs = sooner(timeoutUs, controlMs >= 0 ? controlMs * 1000LL : -1);
+        timeoutUs = sooner(timeoutUs, _power.microsecondsUntilDue(now, drawing));
         const long long trayUs = tray ? _tray->timeoutUs() : -1;
-        if (trayUs >= 0)
-            timeoutUs = timeoutUs < 0 ? trayUs : std::min(timeoutUs, trayUs);
+        timeoutUs = sooner(timeoutUs, trayUs);
         const timespec timeout{static_cast<time_t>(timeoutUs / 1000000), static_cast<long>(timeoutUs % 1000000) * 1000L};
         const int ready = ppoll(fds.data(), fds.size(), timeoutUs < 0 ? nullptr : &timeout, &waitMask);
 
@@ -203,10 +212,13 @@ bool WallpaperLoop::loop(const sigset_t& waitMask)
         if (tray && ((ready > 0 && fds[1].revents) || (trayUs >= 0 && ready == 0 && trayUs <= timeoutUs)))
             _tray->process();
         bool control = controlFds.size() > 1;  // clients waiting, with time limits to keep
-        for (std::size_t i = 2; i < fds.size(); ++i)
+        for (std::size_t i = 2; i < 2 + controlFds.size(); ++i)
             control = control || fds[i].revents != 0;
         if (control)
             _control.serve(*this);
+        const bool busReadable = powerBus && ready > 0 && fds.back().revents != 0;
+        if (_power.update(WallpaperSession::Clock::now(), drawing, busReadable))
+            _session.setFrameRate(_power.frameRate());
     }
     return false;
 }

@@ -7,15 +7,17 @@
 #include <vector>
 
 #include "ControlSocket.h"
+#include "power/PowerWatch.h"
 #include "control/ControlProtocol.h"
 #include "tray/Tray.h"
 #include "wallpaper/DesktopBackend.h"
 #include "wallpaper/WallpaperSession.h"
 
 // The running nimbo-wallpaper, on whichever desktop the backend table chooses: the session's
-// monitors drawn when they are due, at most 60 times a second each, and the control socket and
-// the tray served between frames. One thread; it sleeps in ppoll() whenever no monitor is due, so
-// paused monitors and an untouched tray cost nothing.
+// monitors drawn when they are due, at most 60 times a second each (30 on battery, 15 while the
+// system saves power), and the control socket and the tray served between frames. One thread; it
+// sleeps in ppoll() whenever no monitor is due, so paused monitors, an untouched tray and a quiet
+// power bus cost nothing.
 class WallpaperLoop final : public ControlTarget, public WallpaperMaker, public TrayActions {
 public:
     WallpaperLoop();
@@ -60,6 +62,7 @@ private:
     // Declared after the session, so destroyed first: its monitors leave while the session exists.
     std::unique_ptr<DesktopBackend> _backend;
     ControlServer _control;
+    PowerWatch _power;
     // Declared last, so it leaves the bus first; null without a session bus or with --no-tray.
     std::unique_ptr<StatusNotifierTray> _tray;
     std::string _told;  // the last line said: monitors that start with the same broken wallpaper say so once

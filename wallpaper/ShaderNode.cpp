@@ -16,6 +16,7 @@
 #include "renderer/backend/Program.h"
 #include "renderer/backend/ProgramState.h"
 #include "wallpaper/LoopPeriod.h"
+#include "wallpaper/LowestScale.h"
 
 using namespace cocos2d;
 
@@ -109,6 +110,7 @@ void ShaderNode::buildProgram(const std::string& vertexPath, const std::string& 
 void ShaderNode::buildProgramFromSources(const std::string& vertexSource, const std::string& fragmentSource)
 {
     loopPeriod = findLoopPeriod(fragmentSource).seconds;
+    lowestScale = findLowestScale(fragmentSource).scale;
 
     backend::Program* program = backend::Device::getInstance()->newProgram(vertexSource, fragmentSource);
     backend::ProgramState* state = program ? new (std::nothrow) backend::ProgramState(program) : nullptr;

@@ -55,6 +55,9 @@ public:
     float getElapsed() const { return elapsed; }
     // The loop period the fragment file declares, in seconds; 0 when it declares none.
     double getLoopPeriod() const { return loopPeriod; }
+    // The lowest render scale at which its picture stays as it is, as the file declares it (or
+    // the default): the floor of its monitor's scale.
+    float getLowestScale() const { return lowestScale; }
     const cocos2d::Vec2& getViewCentre() const { return viewCentre; }
     const cocos2d::backend::UniformLocation& getUniformSlot(Slot slot) const { return uniformSlots[slot]; }
 
@@ -75,6 +78,7 @@ protected:
     // When the file declares a loop period the shader sees clockSeconds modulo it, so iTime keeps
     // its fine steps for good; a file without one sees the plain clock.
     double loopPeriod = 0.0;
+    float lowestScale = 1.0f;
 
 private:
     // The anchor, the vertex layout, the quad and the fit: what set-up does once the program is built.

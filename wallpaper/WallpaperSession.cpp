@@ -6,6 +6,9 @@
 #include "base/Director.h"
 #include "platform/GLView.h"
 #include "renderer/Renderer.h"
+#include "renderer/SurfaceCanvas.h"
+#include "wallpaper/LowestScale.h"
+#include "wallpaper/ShaderNode.h"
 #include "wallpaper/Stage.h"
 #include "wallpaper/WallpaperCatalogue.h"
 #include "wallpaper/WallpaperFile.h"
@@ -14,8 +17,25 @@ using namespace cocos2d;
 
 namespace {
 
-const FrameGrid::Clock::duration kFrameStep =
-    std::chrono::duration_cast<FrameGrid::Clock::duration>(std::chrono::duration<double>(Stage::kAnimationInterval));
+FrameGrid::Clock::duration stepFor(int framesPerSecond)
+{
+    return std::chrono::duration_cast<FrameGrid::Clock::duration>(std::chrono::duration<double>(1.0 / framesPerSecond));
+}
+
+// The floor of a monitor's scale: what its wallpaper's file says, the default for anything else.
+float lowestScaleOf(const Scene* scene)
+{
+    if (scene) {
+        for (Node* child : scene->getChildren()) {
+            if (const auto* node = dynamic_cast<const ShaderNode*>(child))
+                return node->getLowestScale();
+        }
+    }
+    return LowestScale::kDefaultLowestScale;
+}
+
+// Frames per second are counted over windows of this length.
+constexpr std::chrono::seconds kRateWindow{1};
 
 unsigned bit(PauseReason reason)
 {
@@ -132,8 +152,9 @@ MonitorId WallpaperSession::addMonitor(GLView* view, const std::string& name)
     monitor.id = ++_lastId;
     monitor.name = name;
     monitor.view = view;
-    monitor.grid.setStep(kFrameStep);
-    _monitors.push_back(monitor);
+    monitor.grid.setStep(stepFor(_frameRate));
+    monitor.canvas = std::make_unique<SurfaceCanvas>();
+    _monitors.push_back(std::move(monitor));
     if (_shownOnAll >= 0 || !_fileOnAll.empty()) {
         const Choice everywhere{_shownOnAll, _fileOnAll};
         std::string problem;
@@ -147,13 +168,23 @@ MonitorId WallpaperSession::addMonitor(GLView* view, const std::string& name)
             _maker->cannotShow(monitor.id, problem);
         }
     }
-    return monitor.id;
+    return _monitors.back().id;
 }
 
 void WallpaperSession::resizeMonitor(MonitorId id, float pixelWidth, float pixelHeight)
 {
-    if (Monitor* monitor = monitorOf(id))
-        monitor->view->handleFrameResize(pixelWidth, pixelHeight);
+    Monitor* monitor = monitorOf(id);
+    if (!monitor || pixelWidth <= 0.0f || pixelHeight <= 0.0f)
+        return;
+    const Size before = monitor->view->getFrameSize();
+    monitor->view->handleFrameResize(pixelWidth, pixelHeight);
+    if (monitor->view->getFrameSize() != before) {
+        // Another size costs what it costs: the choice starts again, the upscale's cost unknown.
+        monitor->scaleChoice.forget();
+        monitor->scaleChoice.restart();
+        if (monitor->fixedScale <= 0.0f)
+            monitor->canvas->setScale(1.0f);
+    }
 }
 
 void WallpaperSession::setPaused(MonitorId id, PauseReason reason, bool paused)
@@ -169,6 +200,8 @@ void WallpaperSession::setPaused(MonitorId id, PauseReason reason, bool paused)
 
 void WallpaperSession::release(Monitor& monitor)
 {
+    if (monitor.canvas)
+        monitor.canvas->release();
     leaveStage(monitor.scene, true);
     monitor.scene = nullptr;
     if (monitor.nextScene) {
@@ -306,6 +339,18 @@ void WallpaperSession::switchScenes()
             monitor.scene->onEnterTransitionDidFinish();
         }
     }
+    // Another wallpaper costs what it costs: its scale is chosen anew, from 1.
+    for (std::size_t i = 0; i < _monitors.size(); ++i) {
+        Monitor& monitor = _monitors[i];
+        const Scene* shown = surfaceScene(i);
+        if (shown == monitor.drawnScene)
+            continue;
+        monitor.drawnScene = shown;
+        monitor.scaleChoice.setLowest(lowestScaleOf(shown));
+        monitor.scaleChoice.restart();
+        if (monitor.fixedScale <= 0.0f)
+            monitor.canvas->setScale(1.0f);
+    }
 }
 
 Scene* WallpaperSession::surfaceScene(std::size_t index) const
@@ -324,7 +369,65 @@ bool WallpaperSession::isSurfacePaused(std::size_t index) const
 
 void WallpaperSession::surfacePresented(std::size_t index)
 {
-    ++_monitors[index].framesDrawn;
+    Monitor& monitor = _monitors[index];
+    ++monitor.framesDrawn;
+    const Clock::time_point now = Clock::now();
+    if (now - monitor.rateSince >= kRateWindow || now - monitor.lastPresented >= kRateWindow) {
+        const double window = std::chrono::duration<double>(now - monitor.rateSince).count();
+        // A window that a pause broke counts nothing; the next one starts with this frame.
+        monitor.framesPerSecond =
+            now - monitor.lastPresented >= kRateWindow || window <= 0.0 ? 0.0 : monitor.rateFrames / window;
+        monitor.rateSince = now;
+        monitor.rateFrames = 0;
+    }
+    ++monitor.rateFrames;
+    monitor.lastPresented = now;
+    chooseScale(monitor, now);
+}
+
+void WallpaperSession::chooseScale(Monitor& monitor, Clock::time_point now)
+{
+    SurfaceCanvas& canvas = *monitor.canvas;
+    if (monitor.fixedScale > 0.0f)
+        return;
+    if (!canvas.canScale()) {
+        canvas.setScale(1.0f);
+        return;
+    }
+    FrameCost cost;
+    float drawnAt = 1.0f;
+    const double interval = 1.0 / _frameRate;
+    while (canvas.meter().take(cost, drawnAt)) {
+        if (monitor.scaleChoice.addFrame(now, drawnAt, cost, interval))
+            canvas.setScale(monitor.scaleChoice.scale());
+    }
+}
+
+void WallpaperSession::fixScale(MonitorId id, float scale)
+{
+    Monitor* monitor = monitorOf(id);
+    if (!monitor)
+        return;
+    monitor->fixedScale = scale > 0.0f ? std::min(scale, 1.0f) : 0.0f;
+    monitor->scaleChoice.restart();
+    monitor->canvas->setScale(monitor->fixedScale > 0.0f ? monitor->fixedScale : 1.0f);
+}
+
+SurfaceCanvas* WallpaperSession::canvasOf(MonitorId id)
+{
+    Monitor* monitor = monitorOf(id);
+    return monitor ? monitor->canvas.get() : nullptr;
+}
+
+void WallpaperSession::setFrameRate(int framesPerSecond)
+{
+    if (framesPerSecond <= 0 || framesPerSecond == _frameRate)
+        return;
+    _frameRate = framesPerSecond;
+    for (Monitor& monitor : _monitors)
+        monitor.grid.setStep(stepFor(_frameRate));
+    // The run loop of a program whose Director paces every monitor at once (game.exe).
+    Director::getInstance()->setAnimationInterval(1.0f / static_cast<float>(_frameRate));
 }
 
 std::vector<MonitorStatus> WallpaperSession::status(Clock::time_point now) const
@@ -349,6 +452,9 @@ std::vector<MonitorStatus> WallpaperSession::status(Clock::time_point now) const
             status.paused &= ~bit(PauseReason::NoFrameDue);
         status.framesDrawn = monitor.framesDrawn;
         status.problem = monitor.problem;
+        status.scale = monitor.canvas->scale();
+        status.framesPerSecond = now - monitor.lastPresented < kRateWindow ? monitor.framesPerSecond : 0.0;
+        status.frameRate = _frameRate;
         all.push_back(status);
     }
     return all;

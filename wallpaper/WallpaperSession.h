@@ -16,19 +16,26 @@
 // ShaderNode in a fresh scene, a second choice before the switch replaces the first undrawn, and
 // the old scene leaves the stage and is freed at the switch. Monitors that show the same
 // wallpaper share its GL program (the Device hands out one per source).
+//
+// How each monitor is drawn: at a render scale of its own, which its frames' cost chooses
+// (RenderScale; the tools fix it), into its SurfaceCanvas; and at the frame rate the power
+// allows (setFrameRate), which paces its frame grid and sets the budget its scale is chosen by.
 
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "base/SurfaceList.h"
 #include "platform/FrameGrid.h"
+#include "wallpaper/RenderScale.h"
 #include "wallpaper/UserWallpapers.h"
 
 namespace cocos2d {
 class GLView;
 class Scene;
+class SurfaceCanvas;
 }
 
 // Why a monitor is not drawn. A monitor is drawn while it has none; several may hold at once, and
@@ -57,6 +64,9 @@ struct MonitorStatus {
     unsigned paused = 0;     // PauseReason bits; NoFrameDue only once a frame is overdue
     uint64_t framesDrawn = 0;
     std::string problem;     // why it shows nothing: its wallpaper could not be made; empty if it could
+    float scale = 1.0f;      // the render scale its wallpaper is drawn at
+    double framesPerSecond = 0.0;  // drawn over the last second or so; 0 while it draws none
+    int frameRate = 60;      // at most, as the power allows
 
     bool drawing() const { return paused == 0; }
     bool pausedFor(PauseReason reason) const { return (paused & static_cast<unsigned>(reason)) != 0; }
@@ -141,6 +151,16 @@ public:
     // The wallpaper last shown on every monitor; -1 before the first.
     int32_t shownOnAll() const { return _shownOnAll; }
 
+    // Its wallpaper drawn at scale from now on, whatever its frames cost (the tools draw at a
+    // given scale); 0 gives the choice back to the frames' cost.
+    void fixScale(MonitorId monitor, float scale);
+    // Where the monitor's frames are drawn and measured (its upscale filter, its meter), or null.
+    cocos2d::SurfaceCanvas* canvasOf(MonitorId monitor);
+    // Every monitor drawn at most this many times a second (the power's rules); the budget of
+    // each monitor's render scale is a share of the interval it gives. 60 until told otherwise.
+    void setFrameRate(int framesPerSecond);
+    int frameRate() const { return _frameRate; }
+
     std::vector<MonitorStatus> status(Clock::time_point now = Clock::now()) const;
     // The monitor of that name, or 0.
     MonitorId find(const std::string& name) const;
@@ -165,6 +185,7 @@ public:
     uint32_t surfaceId(std::size_t index) const override { return _monitors[index].id; }
     bool isSurfacePaused(std::size_t index) const override;
     cocos2d::Scene* surfaceScene(std::size_t index) const override;
+    cocos2d::SurfaceCanvas* surfaceCanvas(std::size_t index) override { return _monitors[index].canvas.get(); }
     void switchScenes() override;
     void surfacePresented(std::size_t index) override;
 
@@ -184,6 +205,16 @@ private:
         cocos2d::FrameGrid grid;
         bool sitsOut = false;                 // not due in the frame drawDueMonitors is drawing
         uint64_t framesDrawn = 0;
+        // How it is drawn: its canvas at the scale its chooser takes from the canvas's costs, unless fixed.
+        std::unique_ptr<cocos2d::SurfaceCanvas> canvas;
+        RenderScale scaleChoice;
+        float fixedScale = 0.0f;
+        const cocos2d::Scene* drawnScene = nullptr;  // what the choice was made for: not retained, only compared
+        // Its frames per second, counted over windows of about a second.
+        Clock::time_point rateSince{};
+        uint64_t rateFrames = 0;
+        double framesPerSecond = 0.0;
+        Clock::time_point lastPresented{};
     };
 
     Monitor* monitorOf(MonitorId id);
@@ -200,6 +231,7 @@ private:
     void showOn(Monitor& monitor, const Choice& choice, cocos2d::Scene* scene);
     void setNextScene(Monitor& monitor, cocos2d::Scene* scene);
     void release(Monitor& monitor);
+    void chooseScale(Monitor& monitor, Clock::time_point now);
 
     std::vector<Monitor> _monitors;
     std::vector<cocos2d::Scene*> _made;  // scenes made for one show(), before any is shown
@@ -209,4 +241,5 @@ private:
     std::string _fileOnAll;  // the user's wallpaper shown on every monitor, when that was the last choice
     UserWallpapers _userWallpapers;
     Clock::time_point _lastDrawn{};
+    int _frameRate = 60;
 };

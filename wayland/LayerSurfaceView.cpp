@@ -23,3 +23,13 @@ void LayerSurfaceView::swapBuffers()
 {
     _desktop.endFrame(_output);
 }
+
+bool LayerSurfaceView::canPresentScaled() const
+{
+    return _desktop.scalesPictures();
+}
+
+void LayerSurfaceView::presentScaled(const cocos2d::Size& picture)
+{
+    _desktop.setPictureSize(_output, static_cast<int>(picture.width), static_cast<int>(picture.height));
+}

@@ -15,6 +15,9 @@ public:
     bool isOpenGLReady() override { return true; }
     void makeCurrent() override;
     void swapBuffers() override;
+    // The compositor scales a smaller picture up to the output, where it has wp_viewporter.
+    bool canPresentScaled() const override;
+    void presentScaled(const cocos2d::Size& picture) override;
 
 private:
     LayerSurfaceView(WaylandDesktop& desktop, WaylandOutput& output) : _desktop(desktop), _output(output) {}

@@ -17,6 +17,7 @@
 #define namespace layer_namespace
 #include "wlr-layer-shell-unstable-v1-client-protocol.h"
 #undef namespace
+#include "viewporter-client-protocol.h"
 #include "xdg-output-unstable-v1-client-protocol.h"
 
 namespace {
@@ -107,6 +108,8 @@ WaylandDesktop::~WaylandDesktop()
     }
     _pointer.reset();
     _egl.reset();
+    if (_viewporter)
+        wp_viewporter_destroy(_viewporter);
     if (_xdgOutputManager)
         zxdg_output_manager_v1_destroy(_xdgOutputManager);
     if (_layerShell)
@@ -209,6 +212,8 @@ void WaylandDesktop::onGlobal(wl_registry* registry, uint32_t name, const char* 
     } else if (std::strcmp(interface, zxdg_output_manager_v1_interface.name) == 0 && version >= kXdgOutputNameVersion) {
         _xdgOutputManager = static_cast<zxdg_output_manager_v1*>(
             wl_registry_bind(registry, name, &zxdg_output_manager_v1_interface, std::min(version, 3u)));
+    } else if (std::strcmp(interface, wp_viewporter_interface.name) == 0) {
+        _viewporter = static_cast<wp_viewporter*>(wl_registry_bind(registry, name, &wp_viewporter_interface, 1));
     } else if (std::strcmp(interface, wl_output_interface.name) == 0) {
         addOutput(name, version);
     } else if (std::strcmp(interface, wl_seat_interface.name) == 0 && !_pointer) {
@@ -319,6 +324,10 @@ void WaylandDesktop::onOutputChanged(WaylandOutput& output)
 void WaylandDesktop::applySize(WaylandOutput& output)
 {
     output.appliedScale = output.scale;
+    // A new size starts again at the full picture; the session chooses the scale anew.
+    output.pictureWidth = output.pictureHeight = 0;
+    if (output.viewport)
+        wp_viewport_set_destination(output.viewport, -1, -1);
     wl_surface_set_buffer_scale(output.surface, output.scale);
     wl_egl_window_resize(output.eglWindow, output.pixelWidth(), output.pixelHeight(), 0, 0);
     if (output.eglSurface != EGL_NO_SURFACE)
@@ -354,6 +363,32 @@ bool WaylandDesktop::endFrame(WaylandOutput& output)
     return _egl->swapBuffers(output.eglSurface);
 }
 
+void WaylandDesktop::setPictureSize(WaylandOutput& output, int width, int height)
+{
+    const bool full = width == output.pixelWidth() && height == output.pixelHeight();
+    if (full ? output.pictureWidth == 0 : width == output.pictureWidth && height == output.pictureHeight)
+        return;
+    if (!full && !output.viewport) {
+        if (!_viewporter)
+            return;
+        output.viewport = wp_viewporter_get_viewport(_viewporter, output.surface);
+    }
+    // The buffer's size and the surface's state go to the compositor together, with the next
+    // frame's commit (the swap). A scaled picture keeps buffer scale 1, so that its size need not
+    // divide by the output's scale: the destination alone sets the surface's size.
+    if (full) {
+        wl_surface_set_buffer_scale(output.surface, output.scale);
+        wp_viewport_set_destination(output.viewport, -1, -1);
+        output.pictureWidth = output.pictureHeight = 0;
+    } else {
+        wl_surface_set_buffer_scale(output.surface, 1);
+        wp_viewport_set_destination(output.viewport, output.width, output.height);
+        output.pictureWidth = width;
+        output.pictureHeight = height;
+    }
+    wl_egl_window_resize(output.eglWindow, width, height, 0, 0);
+}
+
 void WaylandDesktop::destroySurface(WaylandOutput& output)
 {
     if (output.eglSurface != EGL_NO_SURFACE) {
@@ -368,6 +403,10 @@ void WaylandDesktop::destroySurface(WaylandOutput& output)
     if (output.frameCallback)
         wl_callback_destroy(output.frameCallback);
     output.frameCallback = nullptr;
+    if (output.viewport)
+        wp_viewport_destroy(output.viewport);
+    output.viewport = nullptr;
+    output.pictureWidth = output.pictureHeight = 0;
     if (_egl)
         _egl->destroySurface(output.eglSurface);
     output.eglSurface = EGL_NO_SURFACE;

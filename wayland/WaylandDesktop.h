@@ -11,7 +11,9 @@
 //    the whole surface (WaylandPointer: a press on the background and its drag reach the
 //    wallpaper; windows above get their own) and an opaque region;
 //  - HiDPI outputs through wl_output.scale and wl_surface.set_buffer_scale;
-//  - frame pacing by wl_surface.frame: an output is due only after its callback is done.
+//  - frame pacing by wl_surface.frame: an output is due only after its callback is done;
+//  - a picture drawn at a lower render scale, scaled up by the compositor as it composes the
+//    output (wp_viewporter), where the compositor has it.
 //
 // It reports each output to the session as a monitor (WallpaperSession.h), which does the rest.
 
@@ -28,6 +30,7 @@ struct wl_compositor;
 struct wl_display;
 struct wl_registry;
 struct wl_surface;
+struct wp_viewporter;
 struct zwlr_layer_shell_v1;
 struct zxdg_output_manager_v1;
 
@@ -65,6 +68,11 @@ public:
     // for the next frame callback; end presents. Only for ready outputs.
     bool beginFrame(WaylandOutput& output);
     bool endFrame(WaylandOutput& output);
+    // Whether the compositor scales a smaller picture up to the output (wp_viewporter).
+    bool scalesPictures() const { return _viewporter != nullptr; }
+    // The picture of the output's next frame is width x height pixels: its own pixel size shows
+    // it as it is, a smaller one is scaled up to fill the output. Before the frame is drawn.
+    void setPictureSize(WaylandOutput& output, int width, int height);
 
     // Handlers for the protocol listeners (file-local C callbacks forward here).
     void onGlobal(wl_registry* registry, uint32_t name, const char* interface, uint32_t version);
@@ -87,6 +95,7 @@ private:
     wl_compositor* _compositor = nullptr;
     zwlr_layer_shell_v1* _layerShell = nullptr;
     zxdg_output_manager_v1* _xdgOutputManager = nullptr;
+    wp_viewporter* _viewporter = nullptr;
     std::unique_ptr<cocos2d::EglContext> _egl;
     std::vector<std::unique_ptr<WaylandOutput>> _outputs;
     std::unique_ptr<WaylandPointer> _pointer;  // the first seat's

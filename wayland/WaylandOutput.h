@@ -9,6 +9,7 @@ struct wl_callback;
 struct wl_egl_window;
 struct wl_output;
 struct wl_surface;
+struct wp_viewport;
 struct zwlr_layer_surface_v1;
 struct zxdg_output_v1;
 
@@ -47,4 +48,9 @@ struct WaylandOutput {
     EGLSurface eglSurface = EGL_NO_SURFACE;
     wl_callback* frameCallback = nullptr;
     int32_t appliedScale = 1;
+    // A picture smaller than the output, which the compositor scales up to the surface's size
+    // (wp_viewporter): its buffer's size, 0 x 0 while the picture is the output's own.
+    wp_viewport* viewport = nullptr;
+    int pictureWidth = 0;
+    int pictureHeight = 0;
 };

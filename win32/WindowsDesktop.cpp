@@ -25,6 +25,7 @@ WindowsDesktop::~WindowsDesktop()
 {
     // The run loop has ended the Director by now, and with it the work scheduled here.
     _pointer.reset();
+    _powerWatch.reset();
     _coverageWatcher.reset();
     _shellWatcher.reset();
     _session.detach();
@@ -61,6 +62,11 @@ void WindowsDesktop::watch()
             return;
         scheduleMonitorLayout();
     });
+
+    // 60, 30 or 15 frames a second: the session sets the Director's animation interval, which
+    // the run loop paces its frames by.
+    _powerWatch = std::make_unique<PowerWatch>([this](int framesPerSecond) { _session.setFrameRate(framesPerSecond); });
+    _session.setFrameRate(_powerWatch->frameRate());
 }
 
 void WindowsDesktop::placeFirstView(GLViewImpl* launched)

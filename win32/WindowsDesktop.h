@@ -2,8 +2,9 @@
 
 // Everything of game.exe that the Windows desktop asks for beyond the spec's own names
 // (desktopEmbedder, trayHook, trayIconData): the session of the monitor views, the shell watcher
-// that keeps them behind the icons through shell restarts, and the coverage watcher that pauses
-// the monitors nobody can see. launch makes the one of the process, after the DesktopEmbedder.
+// that keeps them behind the icons through shell restarts, the coverage watcher that pauses
+// the monitors nobody can see, and the power watch that slows the run loop on battery. launch
+// makes the one of the process, after the DesktopEmbedder.
 //
 // All of it runs on the view's thread. Work that the watchers hear of inside the engine's event
 // polling, where no window may be made, waits for the next Scheduler tick, between polls.
@@ -15,6 +16,7 @@
 #include "win32/CoverageWatcher.h"
 #include "win32/DesktopPointer.h"
 #include "win32/MonitorViews.h"
+#include "win32/PowerWatch.h"
 #include "win32/ShellWatcher.h"
 
 class DesktopEmbedder;
@@ -31,7 +33,8 @@ public:
     WindowsDesktop(const WindowsDesktop&) = delete;
     WindowsDesktop& operator=(const WindowsDesktop&) = delete;
 
-    // Starts the watchers, once the first wallpaper has been chosen.
+    // Starts the watchers, once the first wallpaper has been chosen. The 1/60 s that launch set
+    // stands on mains power; on battery the run loop's interval follows the power from here on.
     void watch();
     // The delayed maximize of the view launch made: with several monitors each gets a view of
     // its own on its monitor; alone, the view fills its host, or is maximized where the older
@@ -55,4 +58,5 @@ private:
     std::unique_ptr<ShellWatcher> _shellWatcher;
     std::unique_ptr<CoverageWatcher> _coverageWatcher;
     std::unique_ptr<DesktopPointer> _pointer;
+    std::unique_ptr<PowerWatch> _powerWatch;
 };

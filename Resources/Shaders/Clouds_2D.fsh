@@ -4,6 +4,8 @@
 // This is the light wallpaper of the set: every line below is counted on CPU rasterisers.
 // The picture repeats every five hours, one full swing of the wind.
 // @period 18000
+// It looks as it does at full size down to this render scale (bench/scale_quality.sh).
+// @lowest-scale 0.4
 #ifdef GL_ES
 precision mediump float;
 #endif

@@ -5,6 +5,8 @@
 // cloud is near and the steps are short enough to resolve it.
 // The picture repeats every five hours: every wind wraps a whole number of times in that.
 // @period 18000
+// It looks as it does at full size down to this render scale (bench/scale_quality.sh).
+// @lowest-scale 0.4
 #ifdef GL_ES
 precision mediump float;
 #endif

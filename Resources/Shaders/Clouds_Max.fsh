@@ -6,6 +6,8 @@
 // The picture repeats every 12000 s (3 h 20 min): every wind and ripple wraps a whole number
 // of times in that.
 // @period 12000
+// It looks as it does at full size down to this render scale (bench/scale_quality.sh).
+// @lowest-scale 0.5
 #ifdef GL_ES
 precision mediump float;
 #endif

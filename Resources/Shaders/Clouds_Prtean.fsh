@@ -4,6 +4,8 @@
 // lookup a step towards the sun gives the relief and the bright rims; colour follows the flow.
 // The picture repeats every ten hours: each current swings a whole number of times in that.
 // @period 36000
+// It looks as it does at full size down to this render scale (bench/scale_quality.sh).
+// @lowest-scale 0.4
 #ifdef GL_ES
 precision mediump float;
 #endif

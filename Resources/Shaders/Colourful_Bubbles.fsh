@@ -14,6 +14,8 @@
 //
 // The picture repeats every 3000 s; the wallpaper hands the shader its clock modulo that.
 // @period 3000
+// It looks as it does at full size down to this render scale (bench/scale_quality.sh).
+// @lowest-scale 0.4
 
 #ifdef GL_ES
 precision highp float;

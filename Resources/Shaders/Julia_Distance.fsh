@@ -3,6 +3,8 @@
 // Every motion turns a whole number of times in the period, so the picture repeats every
 // 2 h 40 min.
 // @period 9600
+// Its fine detail blurs at any lower render scale: it is drawn at full size.
+// @lowest-scale 1
 #ifdef GL_ES
 precision highp float;
 #endif

@@ -3,6 +3,8 @@
 // Every motion turns a whole number of times in the period, so the picture repeats every
 // two and a half hours.
 // @period 9000
+// It looks as it does at full size down to this render scale (bench/scale_quality.sh).
+// @lowest-scale 0.6
 #ifdef GL_ES
 precision highp float;
 #endif

@@ -2,6 +2,8 @@
 // The camera goes round its four dives ten times and the colours thirteen in the period, so the
 // picture repeats every 2 h 20 min.
 // @period 8400
+// Its fine detail blurs at any lower render scale: it is drawn at full size.
+// @lowest-scale 1
 #ifdef GL_ES
 precision highp float;
 #endif

@@ -16,6 +16,8 @@
 // Time: the picture repeats every 2400 s, and the wallpaper hands the shader its clock modulo
 // that, so iTime stays below 2400 and keeps its fine steps however long it runs.
 // @period 2400
+// It looks as it does at full size down to this render scale (bench/scale_quality.sh).
+// @lowest-scale 0.4
 
 #ifdef GL_ES
 precision highp float;

@@ -10,6 +10,7 @@
 #include "platform/Application.h"
 #include "platform/GLView.h"
 #include "renderer/Renderer.h"
+#include "renderer/SurfaceCanvas.h"
 
 namespace cocos2d {
 
@@ -167,7 +168,7 @@ void Director::drawScene()
     }
     // Between frames the Director's own view is the one that nodes made now and resizes are
     // measured against.
-    useView(nullptr, 0);
+    useView(nullptr, 0, Size());
     if (_openGLView && _surfaces)
         _openGLView->makeCurrent();
     ++_totalFrames;
@@ -178,19 +179,28 @@ void Director::drawSurface(SurfaceList& surfaces, std::size_t index)
     GLView* view = surfaces.surfaceView(index);
     if (view)
         view->makeCurrent();
-    useView(view, surfaces.surfaceId(index));
+    // A canvas at scale 1 draws straight into the view; below 1 the scene fills a target of the
+    // canvas's own, whose size the frame hands down as the surface's pixel size.
+    SurfaceCanvas* canvas = surfaces.surfaceCanvas(index);
+    const Size viewPixels = view ? view->getFrameSize() : Size();
+    const Size drawn = canvas ? canvas->begin(view, viewPixels) : viewPixels;
+    useView(view, surfaces.surfaceId(index), drawn);
     if (Scene* scene = surfaces.surfaceScene(index))
         scene->render(_renderer);
     else
         _renderer->render();
+    if (canvas)
+        canvas->finish();
     if (_afterDraw)
         _afterDraw();
     if (view)
         view->swapBuffers();
+    if (canvas)
+        canvas->presented();
     surfaces.surfacePresented(index);
 }
 
-void Director::useView(GLView* view, uint32_t surfaceId)
+void Director::useView(GLView* view, uint32_t surfaceId, const Size& drawnPixels)
 {
     _drawingView = view;
     GLView* measured = view ? view : _openGLView;
@@ -199,7 +209,15 @@ void Director::useView(GLView* view, uint32_t surfaceId)
 
     _frame.surfaceId = surfaceId;
     _frame.view = measured;
-    _frame.pixelSize = measured ? measured->getFrameSize() : Size();
+    const Size viewPixels = measured ? measured->getFrameSize() : Size();
+    _frame.pixelSize = drawnPixels.width > 0.0f ? drawnPixels : viewPixels;
+    if (_frame.pixelSize != viewPixels && viewPixels.width > 0.0f && viewPixels.height > 0.0f) {
+        // The view's viewport, in the target's pixels: the same picture, drawn smaller.
+        const Rect& rect = measured->getViewPortRect();
+        const float sx = _frame.pixelSize.width / viewPixels.width;
+        const float sy = _frame.pixelSize.height / viewPixels.height;
+        _renderer->setViewport(Rect{rect.x * sx, rect.y * sy, rect.width * sx, rect.height * sy});
+    }
     _frame.designSize = _winSizeInPoints;
     _frame.centre = Vec2(_winSizeInPoints.width * 0.5f, _winSizeInPoints.height * 0.5f);
     _frame.pointer = measured ? measured->getPointer() : _frame.centre;

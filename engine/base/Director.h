@@ -113,8 +113,9 @@ private:
     void purgeDirector();
     void drawSurface(SurfaceList& surfaces, std::size_t index);
     // Measures sizes, projection and viewport against view (null: the Director's own), and hands
-    // the surface's frame to the renderer.
-    void useView(GLView* view, uint32_t surfaceId);
+    // the surface's frame to the renderer; drawnPixels, when not empty, is the size of the
+    // canvas's target the frame is drawn into instead of the view.
+    void useView(GLView* view, uint32_t surfaceId, const Size& drawnPixels);
 
     static Director* s_sharedDirector;
     static bool s_ended;

@@ -7,6 +7,7 @@ namespace cocos2d {
 
 class GLView;
 class Scene;
+class SurfaceCanvas;
 
 // The places one frame is drawn into, each with a view of its own (a window per monitor, a
 // framebuffer per monitor in the tools). In every frame the Director draws each surface that is
@@ -27,6 +28,10 @@ public:
     // What is drawn on it: its own scene, or the Director's running scene; null draws nothing
     // (the clear colour).
     virtual Scene* surfaceScene(std::size_t index) const = 0;
+    // Where its frames are drawn and measured: straight into its view at its scale 1, or into a
+    // target of its own below 1, upscaled onto the view (SurfaceCanvas). Null: straight into the
+    // view, unmeasured.
+    virtual SurfaceCanvas* surfaceCanvas(std::size_t) { return nullptr; }
     // Called in each drawn frame right after the Director switched to its pending next scene, if
     // it had one: surfaces with scenes of their own switch to theirs here.
     virtual void switchScenes() {}

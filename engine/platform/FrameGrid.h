@@ -15,7 +15,13 @@ public:
 
     explicit FrameGrid(Clock::duration step = Clock::duration::zero()) : _step(step) {}
 
-    void setStep(Clock::duration step) { _step = step; }
+    // The next deadline moves with the step: a step after the last deadline, so a faster rate
+    // (a laptop plugged in again) takes effect at once rather than after the old, longer step.
+    void setStep(Clock::duration step)
+    {
+        _next += step - _step;
+        _step = step;
+    }
     Clock::duration step() const { return _step; }
 
     // The step's deadline: a frame may be drawn from then on.

@@ -51,6 +51,13 @@ public:
     virtual void pollEvents() {}
     // Makes this view the target of GL drawing. A process with one view never needs to.
     virtual void makeCurrent() {}
+    // Whether the window system can show a picture smaller than the frame over the whole frame,
+    // scaled up as it composes the desktop (Wayland's viewporter). A frame drawn at a lower
+    // scale then goes straight into the view, with no target and no upscale pass of our own.
+    virtual bool canPresentScaled() const { return false; }
+    // The size of the picture the frame drawn next holds (the frame size: shown as it is); called
+    // before the frame is drawn, its context current.
+    virtual void presentScaled(const Size& picture) { (void)picture; }
 
     const Size& getFrameSize() const { return _screenSize; }
     virtual void setFrameSize(float width, float height);

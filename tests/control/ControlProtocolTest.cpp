@@ -204,7 +204,11 @@ TEST(ControlProtocol, ListAndQueryDescribeEveryOutput)
 {
     FakeTarget target;
     target.outputs[1].wallpaper = 4;
-    target.outputs.push_back({"DP-2", 1280, 1024, 4, "", true, true, 30});
+    target.outputs[0].scale = 0.7f;
+    target.outputs[0].framesPerSecond = 59.84;
+    target.outputs[1].framesPerSecond = 0.0;
+    target.outputs[1].frameRate = 30;
+    target.outputs.push_back({"DP-2", 1280, 1024, 4, "", true, true, 30, 1.0f, 0.0, 15});
     target.outputs.push_back({"DP-3", 800, 600, -1, kPlasma, true, false, 3});
     EXPECT_EQ(handleControlRequest("list", target),
               "ok\n"
@@ -214,10 +218,10 @@ TEST(ControlProtocol, ListAndQueryDescribeEveryOutput)
               "- Plasma shadertoy on DP-3\n- Sea folder\n");
     EXPECT_EQ(handleControlRequest("query", target),
               "ok\n"
-              "DP-1 2560x1440 drawing Solid_Bubbles 120 frames\n"
-              "HDMI-A-1 1920x1080 paused Solid_Bubbles 7 frames\n"
-              "DP-2 1280x1024 failed Solid_Bubbles 30 frames\n"
-              "DP-3 800x600 drawing Plasma 3 frames\n");
+              "DP-1 2560x1440 drawing Solid_Bubbles 120 frames scale 0.7 59.8 frames/s limit 60\n"
+              "HDMI-A-1 1920x1080 paused Solid_Bubbles 7 frames scale 1 0.0 frames/s limit 30\n"
+              "DP-2 1280x1024 failed Solid_Bubbles 30 frames scale 1 0.0 frames/s limit 15\n"
+              "DP-3 800x600 drawing Plasma 3 frames scale 1 0.0 frames/s limit 60\n");
     EXPECT_FALSE(target.quitAsked);
     EXPECT_EQ(handleControlRequest("quit", target), "ok\n");
     EXPECT_TRUE(target.quitAsked);

@@ -35,4 +35,19 @@ TEST(FrameGrid, StepsStayOnTheGridUntilAStallRestartsItFromNow)
     }
 }
 
+TEST(FrameGrid, ANewStepCountsFromTheLastDeadline)
+{
+    using ms = std::chrono::milliseconds;
+    const FrameGrid::Clock::time_point t0 = FrameGrid::Clock::now();
+    FrameGrid grid(ms(66));
+    grid.drawn(t0);
+    EXPECT_EQ(grid.next(), t0 + ms(66));
+    grid.setStep(ms(16));
+    EXPECT_EQ(grid.next(), t0 + ms(16)) << "faster from the frame drawn last, not after the old step";
+    grid.setStep(ms(33));
+    EXPECT_EQ(grid.next(), t0 + ms(33));
+    grid.setStep(ms(33));
+    EXPECT_EQ(grid.next(), t0 + ms(33)) << "the same step changes nothing";
+}
+
 } // namespace

@@ -5,6 +5,7 @@
 #include "StubView.h"
 #include "base/AutoreleasePool.h"
 #include "wallpaper/LoopPeriod.h"
+#include "wallpaper/LowestScale.h"
 #include "wallpaper/ShaderNode.h"
 
 namespace {
@@ -44,6 +45,35 @@ TEST(LoopPeriod, ReadsTheFirstDirectiveLineOnly)
         EXPECT_EQ(period.seconds, c.seconds) << c.text;
         EXPECT_EQ(period.valid(), c.seconds > 0.0) << c.text;
         EXPECT_EQ(period.line, c.line) << c.text;
+    }
+}
+
+TEST(LowestScale, ReadsTheFirstDirectiveLineAndOnlyAScaleAbove0AtMost1)
+{
+    struct Case {
+        const char* text;
+        bool declared;
+        bool valid;
+        float scale;
+    };
+    const float kDefault = LowestScale::kDefaultLowestScale;
+    const Case cases[] = {
+        {"// @period 2400\n// @lowest-scale 0.4\nvoid main() {}\n", true, true, 0.4f},
+        {"  //  @lowest-scale   1  \r\n", true, true, 1.0f},
+        {"// @lowest-scale 0.5\n// @lowest-scale 0.9\n", true, true, 0.5f},
+        {"// @lowest-scale 0\n", true, false, kDefault},
+        {"// @lowest-scale 1.5\n", true, false, kDefault},
+        {"// @lowest-scale half\n", true, false, kDefault},
+        {"// @lowest-scale\n", true, false, kDefault},
+        {"// @lowest-scales 0.5\n", false, false, kDefault},
+        {"void main() {} // @lowest-scale 0.5\n", false, false, kDefault},
+        {"", false, false, kDefault},
+    };
+    for (const Case& c : cases) {
+        const LowestScale lowest = findLowestScale(c.text);
+        EXPECT_EQ(lowest.declared, c.declared) << c.text;
+        EXPECT_EQ(lowest.valid, c.valid) << c.text;
+        EXPECT_EQ(lowest.scale, c.scale) << c.text;
     }
 }
 

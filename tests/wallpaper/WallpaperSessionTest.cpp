@@ -8,6 +8,7 @@
 #include "2d/Scene.h"
 #include "base/AutoreleasePool.h"
 #include "base/Scheduler.h"
+#include "platform/Application.h"
 #include "renderer/Renderer.h"
 #include "wallpaper/ShaderNode.h"
 #include "wallpaper/WallpaperCatalogue.h"
@@ -347,6 +348,65 @@ TEST_F(Session, MonitorsPacedOnTheirOwnGridsShareOneFrame)
     session.setPaused(ids[1], PauseReason::NoFrameDue, true);
     EXPECT_FALSE(session.drawDueMonitors(ms(300.0)));
     EXPECT_EQ(session.microsecondsUntilDue(ms(300.0)), -1) << "asleep until a backend reports";
+}
+
+TEST_F(Session, ThePowersFrameRatePacesEveryMonitorAtOnceAndShowsInStatus)
+{
+    const Clock::time_point t0 = Clock::now() + std::chrono::seconds(1);
+    const auto ms = [t0](double m) {
+        return t0 + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double, std::milli>(m));
+    };
+    struct Step {
+        double at;      // ms after t0
+        int frameRate;  // set just before
+        int firstSwaps;
+        long long waitUs;
+    };
+    const Step steps[] = {
+        {0.0, 30, 2, 33333},     // on battery: a frame every thirtieth of a second
+        {20.0, 30, 2, 13333},
+        {33.4, 15, 2, 33267},    // the saver came on before it was due: a fifteenth after the last
+        {66.7, 15, 3, 66633},    // on the grid of 66.7 ms steps
+        {80.0, 60, 3, 3333},     // plugged in: due a sixtieth after the last (83.3), not a fifteenth
+        {83.4, 60, 4, 16600},
+    };
+    for (const Step& step : steps) {
+        session.setFrameRate(step.frameRate);
+        session.drawDueMonitors(ms(step.at));
+        EXPECT_EQ(first->swaps, step.firstSwaps) << step.at;
+        EXPECT_NEAR(static_cast<double>(session.microsecondsUntilDue(ms(step.at))), static_cast<double>(step.waitUs), 2.0)
+            << step.at;
+        EXPECT_EQ(statusOf(ids[0]).frameRate, step.frameRate) << step.at;
+    }
+}
+
+// game.exe's run loop paces every monitor at once, by the Director's animation interval.
+class PacedApplication : public cocos2d::Application {
+public:
+    bool launch() override { return true; }
+    void enterBackground() override {}
+    void enterForeground() override {}
+};
+
+TEST_F(Session, ThePowersFrameRateIsTheRunLoopsIntervalToo)
+{
+    PacedApplication application;
+    for (int framesPerSecond : {30, 15, 60}) {
+        session.setFrameRate(framesPerSecond);
+        EXPECT_NEAR(application.getAnimationInterval(), 1.0 / framesPerSecond, 1e-6) << framesPerSecond;
+    }
+}
+
+TEST_F(Session, AFixedScaleHoldsThroughASwitchAndStatusSaysIt)
+{
+    EXPECT_EQ(statusOf(ids[0]).scale, 1.0f);
+    session.fixScale(ids[0], 0.5f);
+    session.show(0, ids[0]);
+    director->mainLoop();
+    EXPECT_EQ(statusOf(ids[0]).scale, 0.5f);
+    EXPECT_EQ(statusOf(ids[1]).scale, 1.0f) << "each monitor has a scale of its own";
+    session.fixScale(ids[0], 0.0f);
+    EXPECT_EQ(statusOf(ids[0]).scale, 1.0f) << "chosen by the frames' cost again, from 1";
 }
 
 // The Director's own view as a monitor (the Windows program's first view, a Stage's): it shows

@@ -72,16 +72,17 @@ if [ -n "${nimbo:-}" ]; then
     nimbo="$(copy_program "$nimbo")" || exit 1
 fi
 
-# as_user CMD...: CMD as the test user in this session's environment.
+# as_user CMD...: CMD as the test user in this session's environment (and user_env's words).
 # `(exec_as_user CMD) &` starts it in the background with $! as its own pid.
 llvmpipe_threads=2
+user_env=()
 as_user() { (exec_as_user "$@"); }
 exec_as_user() {
     cd "$work" || exit 1
     exec setpriv --reuid="$test_user" --regid="$test_user" --clear-groups \
         env -i PATH=/usr/bin:/bin HOME="$work" XDG_RUNTIME_DIR="$runtime" \
         WAYLAND_DISPLAY="${display:-wayland-0}" SWAYSOCK="${swaysock:-}" \
-        MESA_SHADER_CACHE_DISABLE=true ${llvmpipe_threads:+LP_NUM_THREADS=$llvmpipe_threads} "$@"
+        MESA_SHADER_CACHE_DISABLE=true ${llvmpipe_threads:+LP_NUM_THREADS=$llvmpipe_threads} "${user_env[@]}" "$@"
 }
 
 # wait_for SECONDS CMD...: polls CMD every 50 ms until it succeeds.

@@ -21,6 +21,9 @@
 #               in its pixels (a virtual pointer and sway's seat cursor commands)
 #   files       set takes a path or a name of the user's folder, in any dialect or a folder;
 #               what cannot be shown is refused with exit 1 and its FILE:LINE:COL, and stays
+#   power       UPower and power-profiles-daemon on a private system bus set the frame rate
+#               query shows (60, 30 on battery, 15 in power-saver mode), which no output draws
+#               faster than, heard while every output is paused too
 #   tray        on a session bus with a watcher, the tray's choice shows on every output and its
 #               exit ends the wallpaper with 0; --no-tray offers no item; completion names the
 #               running wallpaper's outputs
@@ -491,6 +494,55 @@ c, _ = s.accept(); c.recv(100); c.sendall(sys.argv[2].encode()); c.close(); os.u
     as_user "$nimbo" quit || fail "quit failed"
     wait_for 5 ended || fail "quit did not end the wallpaper"
     ended_cleanly
+}
+
+case_power() {
+    local helper="$work/fake_upower" address
+    cp "$build/tests/posix/power/fake_upower" "$helper" && chmod a+rx "$helper" || fail "no fake_upower in $build"
+    # The bus, UPower and the wallpaper all run as the test user: the bus admits its own user.
+    (exec_as_user dbus-daemon --session --nofork --nopidfile --print-address=1) >"$work/bus.address" 2>"$work/bus.log" &
+    session_pids+=($!)
+    wait_for 5 grep -q . "$work/bus.address" || fail "no private bus"
+    address="$(head -n1 "$work/bus.address")"
+    mkfifo -m 666 "$work/power.fifo"
+    (exec_as_user "$helper" "$address") <"$work/power.fifo" >"$work/upower.out" 2>"$work/upower.log" &
+    session_pids+=($!)
+    exec 7>"$work/power.fifo"
+    wait_for 5 grep -qx ready "$work/upower.out" || fail "the fake UPower did not start"
+    user_env=(DBUS_SYSTEM_BUS_ADDRESS="$address")
+
+    start_sway main 'output HEADLESS-1 mode 1280x720'
+    start_wallpaper
+    limit_is() { [ "$(as_user "$nimbo" query | awk '$1 == "HEADLESS-1" { print $NF }')" = "$1" ]; }
+    tell() { echo "$1" >&7; }
+    # No output is drawn faster than the limit: between two queries, at most the frames the time
+    # between them allows (from before the first answer to after the second) and one.
+    at_most() {
+        local a f0 f1 b
+        a="$(date +%s%N)"; f0="$(frames HEADLESS-1)"; sleep 2; f1="$(frames HEADLESS-1)"; b="$(date +%s%N)"
+        local allowed=$(((b - a) * $1 / 1000000000 + 1))
+        [ $((f1 - f0)) -le "$allowed" ] || fail "$((f1 - f0)) frames in $(((b - a) / 1000000)) ms with a limit of $1"
+        [ $((f1 - f0)) -gt 0 ] || fail "no frames in 2 s with a limit of $1"
+    }
+    wait_for 5 limit_is 60 || fail "on mains the limit is not 60: $(as_user "$nimbo" query)"
+    tell battery
+    wait_for 5 limit_is 30 || fail "on battery the limit is not 30: $(as_user "$nimbo" query)"
+    at_most 30
+    tell power-saver
+    wait_for 5 limit_is 15 || fail "in power-saver mode the limit is not 15: $(as_user "$nimbo" query)"
+    at_most 15
+    tell mains
+    sleep 0.5
+    limit_is 15 || fail "power-saver mode on mains is not 15: $(as_user "$nimbo" query)"
+    tell balanced
+    wait_for 5 limit_is 60 || fail "back on mains the limit is not 60: $(as_user "$nimbo" query)"
+    # Paused under a full-screen window, the wallpaper still hears the bus.
+    sway_msg 'exec foot --fullscreen sleep 600' >/dev/null
+    paused() { [ "$(state HEADLESS-1)" = paused ]; }
+    wait_for 10 paused || fail "the output did not pause under a full-screen window"
+    tell battery
+    wait_for 5 limit_is 30 || fail "while paused the battery was not heard: $(as_user "$nimbo" query)"
+    exec 7>&-
 }
 
 case_install() {

@@ -79,7 +79,12 @@ two_monitors() {
 
 start_openbox() {
     start_client openbox openbox --sm-disable
-    managed() { in_session xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'; }
+    # Openbox names itself on the root early in its start; a window mapped before it has taken in
+    # the windows already there (and published the list of them) may never be managed.
+    managed() {
+        in_session xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id' &&
+            ! in_session xprop -root _NET_CLIENT_LIST | grep -q 'not found'
+    }
     wait_for 10 managed || fail "openbox did not start"
 }
 

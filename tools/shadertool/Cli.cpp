@@ -10,6 +10,8 @@
 
 #include "2d/Scene.h"
 #include "base/Director.h"
+#include "renderer/SurfaceCanvas.h"
+#include "renderer/backend/GL.h"
 #include "platform/FileUtils.h"
 #include "renderer/Renderer.h"
 #include "shadertool/Cost.h"
@@ -22,6 +24,7 @@
 #include "shadertool/WallpaperCheck.h"
 #include "shadertool/WallpaperRender.h"
 #include "shadertool/Watch.h"
+#include "wallpaper/RenderScale.h"
 #include "wallpaper/ShaderNode.h"
 #include "wallpaper/Stage.h"
 
@@ -38,12 +41,13 @@ const char* const kOverview =
     "usage: nimbo-shader VERB [ARGS...]\n"
     "  check FILE|FOLDER...             build each; name its dialect; print the driver's messages as\n"
     "                                   FILE:LINE:COL, the active inputs and what to change\n"
-    "  render FILE --size WxH --time T [--mouse X,Y] [--frames N] [--date D] --out PICTURE.png\n"
-    "                                   draw one frame as the wallpaper would and write it as a PNG\n"
+    "  render FILE --size WxH --time T [--mouse X,Y] [--frames N] [--date D] [--scale S]\n"
+    "         --out PICTURE.png         draw one frame as the wallpaper would and write it as a PNG\n"
     "  render FILE --monitors WxH+X+Y,... --time T --out PICTURE.png\n"
     "                                   the same for a desktop of several monitors, each its own picture\n"
-    "  bench FILE --size WxH [--frames N]\n"
-    "                                   median frame time and its ratio to a solid colour, same run\n"
+    "  bench FILE --size WxH [--frames N] [--scale S]\n"
+    "                                   median frame time and its ratio to a solid colour, same run;\n"
+    "                                   the GPU time where it can be had, the render scale it chooses\n"
     "  import EXPORT.json [--out FOLDER] turn a Shadertoy JSON export into a wallpaper folder\n"
     "  watch FILE [--size WxH]          preview window; rebuilds the shader whenever the file is saved\n"
     "  help [VERB], VERB --help         this text, or a verb's own\n"
@@ -89,8 +93,8 @@ const char* const kCheckHelp =
 
 const char* const kRenderHelp =
     "usage: nimbo-shader render FILE|FOLDER --size WxH --time T [--mouse X,Y] [--frames N] [--date D]\n"
-    "                           --out PICTURE.png\n"
-    "       nimbo-shader render FILE --monitors WxH+X+Y[,WxH+X+Y...] --time T --out PICTURE.png\n"
+    "                           [--scale S [--upscale catmull-rom|bilinear]] --out PICTURE.png\n"
+    "       nimbo-shader render FILE --monitors WxH+X+Y[,WxH+X+Y...] --time T [--scale S] --out PICTURE.png\n"
     "\n"
     "Draws one frame as the wallpaper would on a WxH screen (default 1920x1080): the 480 x 320\n"
     "fixed-height design resolution, the wallpaper's own node and uniforms, its clock at T seconds\n"
@@ -114,16 +118,28 @@ const char* const kRenderHelp =
     "(x, y, x, -y) in pixels, GLSL Sandbox's mouse X,Y over the design size. --monitors is for our own\n"
     "dialect only.\n"
     "\n"
+    "With --scale S (above 0, at most 1; our own dialect), draws as the wallpaper does at render scale S:\n"
+    "the shader fills a picture of S times the size (iResolution and u_screenSize are that size,\n"
+    "rounded), which is then upscaled to the full size with the wallpaper's filter: Catmull-Rom on a\n"
+    "GPU, bilinear on a software renderer (llvmpipe), where each fetch is dear. --upscale catmull-rom\n"
+    "or --upscale bilinear chooses one, for comparison.\n"
+    "\n"
     "exit status: 0 written, 1 the shader does not build (nothing written) or has an input error\n"
     "(written anyway), 2 usage error, unreadable file, or the PNG could not be written.\n";
 
 const char* const kBenchHelp =
-    "usage: nimbo-shader bench FILE --size WxH [--frames N]\n"
+    "usage: nimbo-shader bench FILE --size WxH [--frames N] [--scale S]\n"
     "\n"
     "Times FILE and a solid-colour shader at the same size in one run, in alternating blocks of\n"
     "frames through the wallpaper's own frame (Director, node, uniforms), each frame ended with\n"
-    "glFinish; prints both medians of N frames (default 60) and their ratio. Budgets are quoted\n"
-    "as that ratio at 1920x1080 on llvmpipe with two threads:\n"
+    "glFinish; prints both medians of N frames (default 60) and their ratio. Where the driver has\n"
+    "timer queries (a GPU; not llvmpipe, whose queries miss its rasterising threads) it prints the\n"
+    "GPU's time too. Then it finds the render scale the wallpaper would choose at that size: it draws\n"
+    "at a scale, hands what the frames cost to the wallpaper's own choice (half of 1/60 s a frame,\n"
+    "with its steps, hysteresis and floor) as if they came at 60 frames a second, and follows it\n"
+    "until it settles; it prints the scale and what a frame costs there (our own dialect). --scale S\n"
+    "times both at render scale S. Budgets are quoted\n"
+    "as the ratio at 1920x1080 on llvmpipe with two threads:\n"
     "  LP_NUM_THREADS=2 taskset -c 0,1 nimbo-shader bench FILE --size 1920x1080\n"
     "The machine's load shows in the figures: run it two or three times.\n"
     "\n"
@@ -214,6 +230,21 @@ bool parsePoint(const std::string& text, cocos2d::Vec2& point)
     point = cocos2d::Vec2(static_cast<float>(x), static_cast<float>(y));
     return true;
 }
+
+// How render draws: at a render scale, upscaled with a filter, as the wallpaper does.
+struct Scaling {
+    float scale = 1.0f;
+    bool filterGiven = false;
+    cocos2d::UpscaleFilter filter = cocos2d::UpscaleFilter::CatmullRom;
+
+    void applyTo(WallpaperSession& session, MonitorId monitor) const
+    {
+        session.fixScale(monitor, scale);
+        cocos2d::SurfaceCanvas* canvas = session.canvasOf(monitor);
+        if (canvas && filterGiven)
+            canvas->upscaler().setFilter(filter);
+    }
+};
 
 // "2025-01-15" or "2025-01-15T10:30[:45]", local time.
 bool parseDate(const std::string& text, std::time_t& when)
@@ -390,7 +421,7 @@ int renderOtherDialect(const std::string& file, int width, int height, double ti
 }
 
 int renderDesktop(const std::string& file, const std::vector<MonitorRect>& monitors, double time,
-                  const std::string& out)
+                  const Scaling& scaling, const std::string& out)
 {
     OffscreenView* first = openView(monitors[0].width, monitors[0].height);
     if (!first)
@@ -424,6 +455,8 @@ int renderDesktop(const std::string& file, const std::vector<MonitorRect>& monit
             scene->addChild(node);
             session.showScene(ids.back(), scene);
         }
+        for (MonitorId id : ids)
+            scaling.applyTo(session, id);
 
         stage.show(nodes[0]);
         stage.frame();
@@ -467,6 +500,20 @@ int runRender(const Arguments& args)
 {
     if (args.positional.size() != 1)
         return usageError("render", "give exactly one shader file");
+    Scaling scaling;
+    if (const std::string* text = args.option("--scale")) {
+        double scale = 0.0;
+        if (!parseNumber(*text, scale) || !(scale > 0.0) || scale > 1.0)
+            return usageError("render", "--scale wants a render scale above 0 and at most 1, e.g. 0.7");
+        scaling.scale = static_cast<float>(scale);
+    }
+    if (const std::string* text = args.option("--upscale")) {
+        scaling.filterGiven = true;
+        if (*text == "bilinear")
+            scaling.filter = cocos2d::UpscaleFilter::Bilinear;
+        else if (*text != "catmull-rom")
+            return usageError("render", "--upscale wants catmull-rom or bilinear");
+    }
     if (const std::string* layout = args.option("--monitors")) {
         std::vector<MonitorRect> monitors;
         double time = 0.0;
@@ -484,7 +531,7 @@ int runRender(const Arguments& args)
             return usageError("render", "--monitors draws our own dialect only: render the others one size at a time");
         if (args.option("--frames") || args.option("--date"))
             return usageError("render", "--frames and --date do not go with --monitors");
-        return renderDesktop(args.positional[0], monitors, time, *out);
+        return renderDesktop(args.positional[0], monitors, time, scaling, *out);
     }
     int width = 1920, height = 1080;
     double time = 0.0;
@@ -511,6 +558,8 @@ int runRender(const Arguments& args)
         time = static_cast<double>(frames - 1) * kFrameSeconds;
     if (frames > 1 && time + 1e-9 < static_cast<double>(frames - 1) * kFrameSeconds)
         return usageError("render", "--frames N needs a --time of at least (N - 1) / 60 s");
+    if (!ours && scaling.scale < 1.0f)
+        return usageError("render", "--scale draws our own dialect as the wallpaper does; the others at full size");
     if (!ours)
         return renderOtherDialect(args.positional[0], width, height, time, frames, start, mouseText ? &mouse : nullptr,
                                   *out);
@@ -526,6 +575,7 @@ int runRender(const Arguments& args)
         return failed;
 
     ShaderNode* node = report.node.get();
+    scaling.applyTo(stage.session(), stage.monitor());
     const std::vector<unsigned char> pixels = renderFrame(stage, *view, node, time, mouseText ? &mouse : nullptr);
 
     if (!writePng(*out, width, height, pixels)) {
@@ -534,10 +584,23 @@ int runRender(const Arguments& args)
     }
     const cocos2d::Size design = view->getDesignResolutionSize();
     const cocos2d::Vec2 pointer = mouseText ? mouse : node->getViewCentre();
-    std::printf("wrote %s (%dx%d, design %gx%g, iTime %g, iMouse %g,%g)\n", out->c_str(), width, height,
+    std::printf("wrote %s (%dx%d, design %gx%g, iTime %g, iMouse %g,%g", out->c_str(), width, height,
                 static_cast<double>(design.width), static_cast<double>(design.height),
                 static_cast<double>(node->getElapsed()), static_cast<double>(pointer.x),
                 static_cast<double>(pointer.y));
+    const cocos2d::SurfaceCanvas* canvas = stage.session().canvasOf(stage.monitor());
+    if (scaling.scale < 1.0f && canvas && canvas->scaledFrame()) {
+        const cocos2d::Size drawn =
+            cocos2d::SurfaceCanvas::scaledSize(cocos2d::Size(static_cast<float>(width), static_cast<float>(height)),
+                                               scaling.scale);
+        std::printf(", scale %g: drawn at %gx%g, upscaled with %s", static_cast<double>(scaling.scale),
+                    static_cast<double>(drawn.width), static_cast<double>(drawn.height),
+                    canvas->upscaler().filter() == cocos2d::UpscaleFilter::Bilinear ? "bilinear" : "Catmull-Rom");
+    } else if (scaling.scale < 1.0f) {
+        std::printf(", drawn at full size: this driver has no framebuffer objects to draw at scale %g",
+                    static_cast<double>(scaling.scale));
+    }
+    std::printf(")\n");
     return report.ok() ? kExitOk : kExitShaderProblem;
 }
 
@@ -551,6 +614,10 @@ int runBench(const Arguments& args)
         return usageError("bench", "--size wants WxH, e.g. 1920x1080 (1 to 16384 a side)");
     if (const std::string* n = args.option("--frames"); n && (!parseCount(*n, frames) || frames < 1 || frames > 100000))
         return usageError("bench", "--frames wants a count from 1 to 100000");
+
+    double scale = 1.0;
+    if (const std::string* text = args.option("--scale"); text && (!parseNumber(*text, scale) || !(scale > 0.0) || scale > 1.0))
+        return usageError("bench", "--scale wants a render scale above 0 and at most 1, e.g. 0.7");
 
     OffscreenView* view = openView(width, height);
     if (!view)
@@ -580,9 +647,38 @@ int runBench(const Arguments& args)
         return kExitUsage;
     }
 
+    stage.session().fixScale(stage.monitor(), static_cast<float>(scale));
     const Cost cost = measureCost(stage, report.node.get(), solid.node.get(), static_cast<int>(frames));
-    std::printf("%s %dx%d: %.3f ms a frame, solid colour %.3f ms, ratio %.2f (medians of %d frames each)\n",
-                report.file.c_str(), width, height, cost.shaderMs, cost.solidMs, cost.ratio(), cost.frames);
+    stage.session().fixScale(stage.monitor(), 0.0f);
+    std::printf("%s %dx%d", report.file.c_str(), width, height);
+    if (scale < 1.0)
+        std::printf(" at scale %g", scale);
+    std::printf(": %.3f ms a frame, solid colour %.3f ms, ratio %.2f (medians of %d frames each)\n", cost.shaderMs,
+                cost.solidMs, cost.ratio(), cost.frames);
+
+    // The scale is chosen from a node of its own: the measured one stays with its scene.
+    BuildReport again = buildShaderFile(args.positional[0]);
+    const ScaleChoice choice = chooseScale(stage, again.node.get());
+    if (choice.steps.empty())
+        return kExitOk;
+    const ScaleChoice::Step& first = choice.steps.front();
+    if (choice.gpuTime)
+        std::printf("GPU time: %.3f ms a frame at full size (timer queries)\n", first.totalMs);
+    else
+        std::printf("GPU time: not measured (%s): frames timed on the clock\n",
+                    cocos2d::gl::hasTimerQueries() ? "a software renderer, whose timer queries miss its threads"
+                                                   : "no timer queries");
+    std::printf("render scale the budget chooses (%.2f ms a frame, half of 1/60 s; lowest %g): %g, %.3f ms a frame "
+                "there (",
+                choice.budgetMs, static_cast<double>(RenderScale::kSteps[RenderScale::floorFor(again.lowest.scale)]),
+                static_cast<double>(choice.steps.back().scale), choice.steps.back().totalMs);
+    for (std::size_t i = 0; i < choice.steps.size(); ++i) {
+        const ScaleChoice::Step& step = choice.steps[i];
+        std::printf("%s%g: %.3f ms", i ? ", then " : "tried ", static_cast<double>(step.scale), step.totalMs);
+        if (step.scale < 1.0f)
+            std::printf(" of which the shader %.3f", step.scaledMs);
+    }
+    std::printf(")\n");
     return kExitOk;
 }
 
@@ -644,8 +740,9 @@ int runCli(int argc, char** argv)
     };
     const Verb verbs[] = {
         {"check", {}, runCheck},
-        {"render", {"--size", "--monitors", "--time", "--mouse", "--frames", "--date", "--out"}, runRender},
-        {"bench", {"--size", "--frames"}, runBench},
+        {"render", {"--size", "--monitors", "--time", "--mouse", "--frames", "--date", "--scale", "--upscale", "--out"},
+         runRender},
+        {"bench", {"--size", "--frames", "--scale"}, runBench},
         {"import", {"--out"}, runImportVerb},
         {"watch", {"--size", "--frames", "--exit-after-rebuilds", "--snapshot"}, runWatchVerb},
     };

@@ -11,6 +11,8 @@
 #include "2d/Scene.h"
 #include "renderer/backend/GL.h"
 #include "wallpaper/ShaderNode.h"
+#include "renderer/SurfaceCanvas.h"
+#include "wallpaper/RenderScale.h"
 #include "wallpaper/Stage.h"
 
 namespace shadertool {
@@ -97,6 +99,63 @@ Cost measureCost(Stage& stage, ShaderNode* shader, ShaderNode* solid, int frames
     scenes[1]->release();
     stage.setAfterDraw(nullptr);
     return cost;
+}
+
+ScaleChoice chooseScale(Stage& stage, ShaderNode* shader, double startTime)
+{
+    WallpaperSession& session = stage.session();
+    const MonitorId monitor = stage.monitor();
+    cocos2d::SurfaceCanvas* canvas = session.canvasOf(monitor);
+    stage.setAfterDraw([] { cocos2d::gl::Finish(); });
+    Stage::advance(shader, startTime);
+    stage.show(shader);
+
+    constexpr double kFrame = 1.0 / 60.0;
+    constexpr int kMeasured = 2 * RenderScale::kWindowFrames;
+    ScaleChoice choice;
+    choice.budgetMs = 1000.0 * RenderScale::budgetFor(kFrame);
+    RenderScale scale;
+    scale.setLowest(shader->getLowestScale());
+    RenderScale::Clock::time_point now{};
+    const auto frameStep =
+        std::chrono::duration_cast<RenderScale::Clock::duration>(std::chrono::duration<double>(kFrame));
+    for (std::size_t visits = 0; visits < 2 * RenderScale::kStepCount; ++visits) {
+        const float at = scale.scale();
+        session.fixScale(monitor, at);
+        // The first frames at a size make its target and compile the shader for it.
+        for (int i = 0; i < 3; ++i)
+            stage.frame();
+        std::vector<FrameCost> costs;
+        FrameCost cost;
+        float drawnAt = 0.0f;
+        for (int frame = 0; static_cast<int>(costs.size()) < kMeasured && frame < 4 * kMeasured; ++frame) {
+            stage.frame();
+            Stage::advance(shader, kFrame);
+            while (canvas->meter().take(cost, drawnAt)) {
+                if (drawnAt == at)
+                    costs.push_back(cost);
+            }
+        }
+        choice.gpuTime = canvas->meter().measuresGpu();
+        std::vector<double> totals, scaled;
+        for (const FrameCost& c : costs) {
+            totals.push_back(1000.0 * c.total);
+            scaled.push_back(1000.0 * c.scaled);
+        }
+        choice.steps.push_back({at, median(totals), median(scaled)});
+        if (costs.empty())
+            break;
+        // Handed over as the wallpaper's frames would come, until the choice moves or holds.
+        bool moved = false;
+        const auto until = now + RenderScale::kHold + std::chrono::seconds(1);
+        for (std::size_t i = 0; !moved && now < until; ++i, now += frameStep)
+            moved = scale.addFrame(now, at, costs[i % costs.size()], kFrame);
+        if (!moved)
+            break;
+    }
+    session.fixScale(monitor, 0.0f);
+    stage.setAfterDraw(nullptr);
+    return choice;
 }
 
 } // namespace shadertool

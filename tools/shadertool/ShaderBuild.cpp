@@ -16,6 +16,17 @@
 
 namespace shadertool {
 
+namespace {
+
+std::string formatScale(float scale)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "%g", static_cast<double>(scale));
+    return text;
+}
+
+} // namespace
+
 NodeRef::NodeRef(ShaderNode* node) : _node(node)
 {
     if (_node)
@@ -126,6 +137,13 @@ BuildReport buildShaderFile(const std::string& path)
                      "@period wants one number of seconds above zero: without it iTime is the plain clock"};
         report.diagnostics.push_back(d);
     }
+    report.lowest = findLowestScale(report.text);
+    if (report.lowest.declared && !report.lowest.valid) {
+        Diagnostic d{path, report.lowest.line, 0, Severity::Warning,
+                     "@lowest-scale wants one number above 0 and at most 1: without it the wallpaper goes no lower than " +
+                         formatScale(LowestScale::kDefaultLowestScale)};
+        report.diagnostics.push_back(d);
+    }
     const bool built = program->getHandle() != 0;
 
     if (raw.size() >= 3 && std::memcmp(raw.data(), "\xEF\xBB\xBF", 3) == 0) {
@@ -190,6 +208,8 @@ void printReport(const BuildReport& report, std::FILE* out)
                          report.period.seconds, report.period.seconds);
         else
             std::fprintf(out, "%s: no loop period: iTime is the plain clock\n", report.file.c_str());
+        std::fprintf(out, "%s: lowest render scale %s%s\n", report.file.c_str(), formatScale(report.lowest.scale).c_str(),
+                     report.lowest.valid ? "" : " (no @lowest-scale line: the default)");
     }
     const int errors = report.count(Severity::Error), warnings = report.count(Severity::Warning);
     std::string counts;

@@ -6,6 +6,7 @@
 
 #include "shadertool/Diagnostics.h"
 #include "wallpaper/LoopPeriod.h"
+#include "wallpaper/LowestScale.h"
 
 class ShaderNode;
 
@@ -42,6 +43,7 @@ struct BuildReport {
     std::vector<ActiveUniform> uniforms;
     std::string text;  // the fragment text the driver was given
     LoopPeriod period; // what its "// @period" line declares, as the node reads it
+    LowestScale lowest; // what its "// @lowest-scale" line declares, as the wallpaper reads it
     std::string hint;  // what to change, when it does not build
     NodeRef node;      // the node, when it built
 

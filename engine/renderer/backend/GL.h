@@ -55,6 +55,7 @@ using GetErrorProc = GLenum(COCOS2D_GLAPIENTRY*)();
 using FinishProc = void(COCOS2D_GLAPIENTRY*)();
 using ReadPixelsProc = void(COCOS2D_GLAPIENTRY*)(GLint x, GLint y, GLsizei width, GLsizei height, GLenum format,
                                                   GLenum type, void* pixels);
+using GetStringProc = const GLubyte*(COCOS2D_GLAPIENTRY*)(GLenum name);
 using GenTexturesProc = void(COCOS2D_GLAPIENTRY*)(GLsizei n, GLuint* textures);
 using DeleteTexturesProc = void(COCOS2D_GLAPIENTRY*)(GLsizei n, const GLuint* textures);
 using BindTextureProc = void(COCOS2D_GLAPIENTRY*)(GLenum target, GLuint texture);
@@ -76,6 +77,7 @@ using PixelStoreiProc = void(COCOS2D_GLAPIENTRY*)(GLenum name, GLint value);
     X(GetErrorProc, GetError, "glGetError")                              \
     X(FinishProc, Finish, "glFinish")                                    \
     X(ReadPixelsProc, ReadPixels, "glReadPixels")                        \
+    X(GetStringProc, GetString, "glGetString")                           \
     X(PFNGLGENBUFFERSPROC, GenBuffers, "glGenBuffers")                   \
     X(PFNGLDELETEBUFFERSPROC, DeleteBuffers, "glDeleteBuffers")          \
     X(PFNGLBINDBUFFERPROC, BindBuffer, "glBindBuffer")                   \
@@ -109,9 +111,10 @@ using PixelStoreiProc = void(COCOS2D_GLAPIENTRY*)(GLenum name, GLint value);
     X(PFNGLDISABLEVERTEXATTRIBARRAYPROC, DisableVertexAttribArray, "glDisableVertexAttribArray") \
     X(PFNGLVERTEXATTRIBPOINTERPROC, VertexAttribPointer, "glVertexAttribPointer")
 
-// Textures, float render targets and sampler objects: what a wallpaper with images and buffers
-// draws with. OpenGL 3.3, which the dialects other than ours need anyway; loaded apart from the
-// list above, so that a driver without them still draws our own wallpapers.
+// Textures, render targets and sampler objects: what a wallpaper with images and buffers draws
+// with, and a surface drawn at a lower render scale. OpenGL 3.3, which the dialects other than ours
+// need anyway; loaded apart from the list above, so that a driver without them still draws our
+// own wallpapers (at full scale).
 #define COCOS2D_GL_TEXTURE_FUNCTIONS(X)                                                   \
     X(GenTexturesProc, GenTextures, "glGenTextures")                                      \
     X(DeleteTexturesProc, DeleteTextures, "glDeleteTextures")                             \
@@ -133,6 +136,16 @@ using PixelStoreiProc = void(COCOS2D_GLAPIENTRY*)(GLenum name, GLint value);
     X(PFNGLBINDSAMPLERPROC, BindSampler, "glBindSampler")                                 \
     X(PFNGLSAMPLERPARAMETERIPROC, SamplerParameteri, "glSamplerParameteri")
 
+// Timer queries (GL 3.3, ARB_timer_query, EXT_timer_query): what a frame cost the GPU, read a few
+// frames later. Not required: without them a frame's cost is its own time.
+#define COCOS2D_GL_TIMER_FUNCTIONS(X)                                                     \
+    X(PFNGLGENQUERIESPROC, GenQueries, "glGenQueries")                                    \
+    X(PFNGLDELETEQUERIESPROC, DeleteQueries, "glDeleteQueries")                           \
+    X(PFNGLBEGINQUERYPROC, BeginQuery, "glBeginQuery")                                    \
+    X(PFNGLENDQUERYPROC, EndQuery, "glEndQuery")                                          \
+    X(PFNGLGETQUERYOBJECTIVPROC, GetQueryObjectiv, "glGetQueryObjectiv")                  \
+    X(PFNGLGETQUERYOBJECTUI64VPROC, GetQueryObjectui64v, "glGetQueryObjectui64v")
+
 // What the tools and the Linux wallpaper's diagnostics call beyond that: the info logs that the
 // engine deliberately never reads, and the renderbuffers that the tools' offscreen frames are
 // drawn into (with the framebuffer objects above). Loaded by the same loader, but required by
@@ -149,6 +162,7 @@ using PixelStoreiProc = void(COCOS2D_GLAPIENTRY*)(GLenum name, GLint value);
 #define COCOS2D_GL_DECLARE(type, name, glName) extern type name;
 COCOS2D_GL_FUNCTIONS(COCOS2D_GL_DECLARE)
 COCOS2D_GL_TEXTURE_FUNCTIONS(COCOS2D_GL_DECLARE)
+COCOS2D_GL_TIMER_FUNCTIONS(COCOS2D_GL_DECLARE)
 COCOS2D_GL_TOOL_FUNCTIONS(COCOS2D_GL_DECLARE)
 #undef COCOS2D_GL_DECLARE
 
@@ -169,6 +183,13 @@ bool isLoaded();
 bool texturesLoaded();
 // True when it also found every function of the tools' list.
 bool hasToolFunctions();
+// True when the driver has timer queries (GL 3.3, ARB_timer_query or EXT_timer_query). A
+// resolver hands out entry points that the driver may not support (Mesa's do for every name),
+// so both are decided from the version and the extensions the context reports.
+bool hasTimerQueries();
+// True when GL_RENDERER names a renderer that draws on the CPU (Mesa's llvmpipe, softpipe and
+// swrast, Windows' GDI Generic): its GPU time is the CPU's, spent when the frame is flushed.
+bool isSoftwareRenderer();
 
 } // namespace gl
 } // namespace cocos2d
