@@ -33,6 +33,7 @@ run monitors_frame_2core    x2 ./monitors_frame
 run switch_time             x ./switch_time --rounds 5
 run switch_memory           x ./switch_memory
 run switch_memory_real      x ./switch_memory --real
+run switch_memory_folders   x ./switch_memory --folders
 run multipass_2core         x2 ./multipass
 run exe_size                "$repo/bench/exe_size.sh" "$win"
 run wine                    "$repo/bench/wine_bench.sh" "$win"

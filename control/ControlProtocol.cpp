@@ -30,6 +30,55 @@ bool isPlainWord(std::string_view word)
     return true;
 }
 
+// A path as one word of a request line: printable ASCII but space and '%' as they are, every
+// other byte as %XX.
+std::string encodePath(const std::string& path)
+{
+    static const char hex[] = "0123456789ABCDEF";
+    std::string word;
+    word.reserve(path.size());
+    for (unsigned char c : path) {
+        if (c > ' ' && c < 0x7f && c != '%') {
+            word += static_cast<char>(c);
+        } else {
+            word += '%';
+            word += hex[c >> 4];
+            word += hex[c & 0xf];
+        }
+    }
+    return word;
+}
+
+int hexDigit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    return -1;
+}
+
+// False for a word that is not encodePath's: a stray '%', or a NUL, which no path holds.
+bool decodePath(std::string_view word, std::string& path)
+{
+    path.clear();
+    for (std::size_t i = 0; i < word.size(); ++i) {
+        if (word[i] != '%') {
+            path += word[i];
+            continue;
+        }
+        const int high = i + 2 < word.size() ? hexDigit(word[i + 1]) : -1;
+        const int low = i + 2 < word.size() ? hexDigit(word[i + 2]) : -1;
+        if (high < 0 || low < 0 || (high == 0 && low == 0))
+            return false;
+        path += static_cast<char>(high * 16 + low);
+        i += 2;
+    }
+    return true;
+}
+
 std::string errorReply(std::string message)
 {
     // A reply's error is one line, whatever the target put into it.
@@ -49,6 +98,16 @@ std::string wallpaperName(int32_t wallpaper)
     std::string_view name(path);
     name.remove_prefix(name.rfind('/') + 1);
     return std::string(name.substr(0, name.rfind('.')));
+}
+
+std::string userWallpaperName(const std::string& path)
+{
+    std::string_view name(path);
+    while (name.size() > 1 && name.back() == '/')
+        name.remove_suffix(1);
+    name.remove_prefix(name.rfind('/') + 1);
+    const std::size_t dot = name.rfind('.');
+    return std::string(dot == std::string_view::npos || dot == 0 ? name : name.substr(0, dot));
 }
 
 int32_t wallpaperIndexFromDigits(std::string_view digits, int32_t count)
@@ -78,7 +137,8 @@ int32_t wallpaperFromName(std::string_view name)
     return -1;
 }
 
-std::string requestFromArguments(const std::vector<std::string>& arguments, std::string& error)
+std::string requestFromArguments(const std::vector<std::string>& arguments, std::string& error,
+                                 WallpaperPathResolver resolve)
 {
     error.clear();
     if (arguments.empty()) {
@@ -125,13 +185,23 @@ std::string requestFromArguments(const std::vector<std::string>& arguments, std:
         return std::string();
     }
     const int32_t wallpaper = wallpaperFromName(name);
-    if (wallpaper < 0) {
-        error = "no wallpaper named '" + name + "' (see 'nimbo-wallpaper list')";
-        return std::string();
+    std::string request;
+    if (wallpaper >= 0) {
+        request = "set " + std::to_string(wallpaper);
+    } else {
+        const std::string path = resolve ? resolve(name) : std::string();
+        if (path.empty() || path[0] != '/') {
+            error = "no wallpaper named '" + name + "' (see 'nimbo-wallpaper list')";
+            return std::string();
+        }
+        request = "set " + encodePath(path);
     }
-    std::string request = "set " + std::to_string(wallpaper);
     if (!output.empty())
         request += " " + output;
+    if (request.size() >= kMaxRequestBytes) {
+        error = "the path of '" + name + "' is too long to send";
+        return std::string();
+    }
     return request;
 }
 
@@ -176,7 +246,7 @@ bool parseControlRequest(std::string_view line, ControlRequest& request, std::st
     }
     request.kind = ControlRequest::Kind::Set;
     request.wallpaper = wallpaperFromName(words[1]);
-    if (request.wallpaper < 0) {
+    if (request.wallpaper < 0 && (words[1].empty() || words[1][0] != '/' || !decodePath(words[1], request.file))) {
         error = "no such wallpaper";
         return false;
     }
@@ -201,19 +271,24 @@ std::string handleControlRequest(std::string_view line, ControlTarget& target)
     switch (request.kind) {
     case ControlRequest::Kind::Set: {
         std::string problem;
-        if (target.showWallpaper(request.wallpaper, request.output, problem))
+        if (request.file.empty() ? target.showWallpaper(request.wallpaper, request.output, problem)
+                                 : target.showWallpaperFile(request.file, request.output, problem))
             break;
         if (!problem.empty())
             return errorReply(problem);
         return errorReply(request.output.empty() ? "no outputs" : "no output named '" + request.output + "'");
     }
     case ControlRequest::Kind::List: {
+        // "INDEX NAME DIALECT [on OUTPUT...]"; a user's own wallpaper has "-" for its index.
         const std::vector<OutputStatus> outputs = target.outputStatus();
-        for (int32_t i = 0; i < kWallpaperCount; ++i) {
-            reply += std::to_string(i) + " " + wallpaperName(i);
+        for (const ListedWallpaper& wallpaper : target.wallpapers()) {
+            reply += (wallpaper.wallpaper >= 0 ? std::to_string(wallpaper.wallpaper) : std::string("-")) + " " +
+                     wallpaper.name + " " + wallpaper.dialect;
             const char* separator = " on ";
             for (const OutputStatus& output : outputs) {
-                if (output.wallpaper == i) {
+                const bool shows = wallpaper.wallpaper >= 0 ? output.wallpaper == wallpaper.wallpaper
+                                                            : !output.file.empty() && output.file == wallpaper.file;
+                if (shows) {
                     reply += separator + output.name;
                     separator = " ";
                 }
@@ -227,11 +302,12 @@ std::string handleControlRequest(std::string_view line, ControlTarget& target)
             char size[32];
             std::snprintf(size, sizeof size, "%dx%d", output.width, output.height);
             const char* state = output.failed ? " failed " : output.drawing ? " drawing " : " paused ";
+            const std::string shown = output.file.empty() ? wallpaperName(output.wallpaper) : userWallpaperName(output.file);
             char drawn[96];
             std::snprintf(drawn, sizeof drawn, " scale %g %.1f frames/s limit %d", static_cast<double>(output.scale),
                           output.framesPerSecond, output.frameRate);
-            reply += output.name + " " + size + state + wallpaperName(output.wallpaper) + " " +
-                     std::to_string(output.framesDrawn) + " frames" + drawn + "\n";
+            reply += output.name + " " + size + state + shown + " " + std::to_string(output.framesDrawn) + " frames" +
+                     drawn + "\n";
         }
         break;
     case ControlRequest::Kind::Quit:

@@ -17,8 +17,10 @@ namespace {
 
 const HelpRow kCommands[] = {
     {"", "start the wallpaper: Solid_Bubbles on every output, and a tray icon"},
-    {"set NAME [--output OUTPUT]", "show a wallpaper (a name from list, or 0-8) everywhere, or on one output"},
-    {"list", "the wallpapers, and which outputs show each"},
+    {"set NAME [--output OUTPUT]",
+     "show a wallpaper (a name from list, 0-8, or the path of a shader file or wallpaper folder) everywhere, "
+     "or on one output"},
+    {"list", "the wallpapers with their dialects, the nine and your own, and which outputs show each"},
     {"query", "the outputs: size, drawing, paused or failed, frames drawn"},
     {"quit", "end the wallpaper"},
 };
@@ -31,8 +33,8 @@ const HelpRow kStartOptions[] = {
 
 const HelpRow kExitStatus[] = {
     {"0", "done; also when a wallpaper already runs on this display, and after quit, INT or TERM"},
-    {"1", "the wallpaper refused the request (no such output, a wallpaper that cannot be shown), there "
-          "is no desktop to start on (yet), or the connection to it was lost"},
+    {"1", "the wallpaper refused the request (no such output, a wallpaper that cannot be shown: its first "
+          "error as FILE:LINE:COL), there is no desktop to start on (yet), or the connection to it was lost"},
     {"2", "a bad command line: an unknown command or option, no such wallpaper"},
     {"3", "no wallpaper is running"},
     {"4", "the exchange with the running wallpaper broke"},
@@ -40,6 +42,8 @@ const HelpRow kExitStatus[] = {
 
 const HelpRow kFiles[] = {
     {"/usr/share/nimbo-wallpaper/Shaders/", "the wallpapers, one GLSL fragment shader each"},
+    {"$XDG_DATA_HOME/nimbo-wallpaper/shaders/",
+     "your own wallpapers (by default ~/.local/share/...): shader files of any dialect and wallpaper folders"},
     {"$XDG_RUNTIME_DIR/nimbo-wallpaper/", "the control socket, in a folder only its user can open"},
     {"/usr/lib/systemd/user/nimbo-wallpaper.service",
      "the user service: systemctl --user enable --now nimbo-wallpaper"},
@@ -49,6 +53,7 @@ const HelpRow kEnvironment[] = {
     {"WAYLAND_DISPLAY", "the Wayland display to draw on; it also names the control socket"},
     {"DISPLAY", "the X11 display, when there is no Wayland display"},
     {"XDG_RUNTIME_DIR", "where the control socket lives"},
+    {"XDG_DATA_HOME", "where your own wallpapers are looked for"},
     {"LC_ALL, LC_MESSAGES, LANG", "the first that is set chooses the tray menu's language: Chinese for zh_*, else English"},
     {"DBUS_SESSION_BUS_ADDRESS", "the session bus that the tray icon is offered on"},
 };

@@ -17,6 +17,7 @@
 #include "wallpaper/ShaderDiagnostics.h"
 #include "wallpaper/ShaderNode.h"
 #include "wallpaper/WallpaperCatalogue.h"
+#include "wallpaper/WallpaperFile.h"
 
 namespace {
 
@@ -125,5 +126,21 @@ cocos2d::Scene* buildWallpaperScene(int32_t wallpaper, std::string& problem)
         problem = buildProblem(path, *program);
         return nullptr;  // the scene goes with the autorelease pool
     }
+    return scene;
+}
+
+cocos2d::Scene* buildFileWallpaperScene(const std::string& path, std::string& problem)
+{
+    problem.clear();
+    const int linkFailures = cocos2d::backend::ProgramGL::linkFailureCount();
+    Diagnostic why;
+    cocos2d::Scene* scene = createFileWallpaperScene(path, why);
+    // The engine's line of a failed link has no line feed: end it before anyone writes more.
+    if (cocos2d::backend::ProgramGL::linkFailureCount() != linkFailures) {
+        std::fputc('\n', stdout);
+        std::fflush(stdout);
+    }
+    if (!scene)
+        problem = report(why.file, why.line, why.column, why.message);
     return scene;
 }

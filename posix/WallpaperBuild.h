@@ -15,3 +15,7 @@ class Scene;
 // (the driver's first error). The file is looked at before the engine reads it, so a folder, a
 // named pipe or an unreadable file is named as what it is. Needs the GL context current.
 cocos2d::Scene* buildWallpaperScene(int32_t wallpaper, std::string& problem);
+
+// The same for a wallpaper a user brings, a file of any dialect or a folder: null with its first
+// error, in its file's own lines through the dialect's wrapper, when it cannot be shown.
+cocos2d::Scene* buildFileWallpaperScene(const std::string& path, std::string& problem);

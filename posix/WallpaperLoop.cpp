@@ -9,9 +9,13 @@
 
 #include "DesktopBackends.h"
 #include "StopSignals.h"
+#include "UserFolder.h"
 #include "TrayMenuModel.h"
 #include "WallpaperBuild.h"
 #include "base/Director.h"
+#include "platform/FileUtils.h"
+#include "wallpaper/WallpaperCatalogue.h"
+#include "wallpaper/WallpaperFile.h"
 
 namespace {
 
@@ -25,6 +29,7 @@ void say(const std::string& line)
 WallpaperLoop::WallpaperLoop()
 {
     _session.setWallpaperMaker(this);
+    _session.userWallpapers().setFolder(userWallpaperFolder(), false);
 }
 
 WallpaperLoop::~WallpaperLoop()
@@ -36,6 +41,11 @@ WallpaperLoop::~WallpaperLoop()
 cocos2d::Scene* WallpaperLoop::make(int32_t wallpaper, std::string& problem)
 {
     return buildWallpaperScene(wallpaper, problem);
+}
+
+cocos2d::Scene* WallpaperLoop::makeFile(const std::string& path, std::string& problem)
+{
+    return buildFileWallpaperScene(path, problem);
 }
 
 void WallpaperLoop::cannotShow(MonitorId, const std::string& problem)
@@ -65,8 +75,8 @@ std::vector<OutputStatus> WallpaperLoop::outputStatus() const
     std::vector<OutputStatus> outputs;
     for (const MonitorStatus& monitor : _session.status())
         outputs.push_back(OutputStatus{monitor.name, monitor.pixelWidth, monitor.pixelHeight, monitor.wallpaper,
-                                       monitor.drawing(), monitor.failed(), monitor.framesDrawn, monitor.scale,
-                                       monitor.framesPerSecond, monitor.frameRate});
+                                       monitor.file, monitor.drawing(), monitor.failed(), monitor.framesDrawn,
+                                       monitor.scale, monitor.framesPerSecond, monitor.frameRate});
     return outputs;
 }
 
@@ -74,6 +84,23 @@ bool WallpaperLoop::showWallpaper(int32_t wallpaper, const std::string& name, st
 {
     const MonitorId monitor = name.empty() ? kAllMonitors : _session.find(name);
     return (name.empty() || monitor != 0) && _session.show(wallpaper, monitor, &problem);
+}
+
+bool WallpaperLoop::showWallpaperFile(const std::string& path, const std::string& name, std::string& problem)
+{
+    const MonitorId monitor = name.empty() ? kAllMonitors : _session.find(name);
+    return (name.empty() || monitor != 0) && _session.showFile(path, monitor, &problem);
+}
+
+std::vector<ListedWallpaper> WallpaperLoop::wallpapers() const
+{
+    std::vector<ListedWallpaper> all;
+    const std::string& root = cocos2d::FileUtils::getInstance()->getDefaultResourceRootPath();
+    for (int32_t i = 0; i < kWallpaperCount; ++i)
+        all.push_back(ListedWallpaper{i, wallpaperName(i), std::string(), wallpaperDialectWord(root + wallpaperShaderPath(i))});
+    for (const UserWallpaper& mine : _session.userWallpapers().list())
+        all.push_back(ListedWallpaper{-1, mine.name, mine.path, wallpaperDialectWord(mine.path)});
+    return all;
 }
 
 int WallpaperLoop::run(const Options& options)

@@ -38,10 +38,13 @@ public:
     // ControlTarget
     std::vector<OutputStatus> outputStatus() const override;
     bool showWallpaper(int32_t wallpaper, const std::string& output, std::string& problem) override;
+    bool showWallpaperFile(const std::string& path, const std::string& output, std::string& problem) override;
+    std::vector<ListedWallpaper> wallpapers() const override;
     void quit() override { _quit = true; }
 
     // WallpaperMaker: a wallpaper that cannot be shown says why.
     cocos2d::Scene* make(int32_t wallpaper, std::string& problem) override;
+    cocos2d::Scene* makeFile(const std::string& path, std::string& problem) override;
     void cannotShow(MonitorId monitor, const std::string& problem) override;
 
     // TrayActions: the tray's choice goes to every monitor, as on Windows.

@@ -2,7 +2,9 @@
 // backend table says which the build has).
 //
 //   nimbo-wallpaper [--backend NAME] [--no-tray]  starts the wallpaper (Solid_Bubbles everywhere)
-//   nimbo-wallpaper set NAME [--output OUTPUT]    NAME: Clouds_3D, Clouds_3D.fsh or its index
+//   nimbo-wallpaper set NAME [--output OUTPUT]    NAME: Clouds_3D, Clouds_3D.fsh or its index; a
+//                                                 path to a shader file or wallpaper folder; or the
+//                                                 name of one in ~/.local/share/nimbo-wallpaper/shaders
 //   nimbo-wallpaper list | query | quit
 //
 // ProgramHelp.cpp writes all of it down for --help and the manual page.
@@ -18,6 +20,7 @@
 #include "DesktopBackends.h"
 #include "ProgramHelp.h"
 #include "ResourceRoot.h"
+#include "UserFolder.h"
 #include "WallpaperLoop.h"
 #include "control/ControlProtocol.h"
 
@@ -59,7 +62,7 @@ int send(const std::string& request, std::string& reply, std::string& error)
 int control(const std::vector<std::string>& arguments)
 {
     std::string error;
-    const std::string request = requestFromArguments(arguments, error);
+    const std::string request = requestFromArguments(arguments, error, resolveWallpaperWord);
     if (request.empty()) {
         say(error);
         return kUsage;

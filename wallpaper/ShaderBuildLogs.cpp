@@ -16,8 +16,7 @@ std::string readLog(GLuint object, GLint length, Get get)
     return log;
 }
 
-GLuint compileForLog(GLenum stage, const std::string& source, PFNGLGETSHADERINFOLOGPROC shaderLog, bool& compiled,
-                     std::string& log)
+GLuint compileForLog(GLenum stage, const std::string& source, bool& compiled, std::string& log)
 {
     const GLuint shader = gl::CreateShader(stage);
     const GLchar* text = source.c_str();
@@ -28,7 +27,7 @@ GLuint compileForLog(GLenum stage, const std::string& source, PFNGLGETSHADERINFO
     gl::GetShaderiv(shader, GL_COMPILE_STATUS, &status);
     gl::GetShaderiv(shader, GL_INFO_LOG_LENGTH, &length);
     compiled = status == GL_TRUE;
-    log = readLog(shader, length, shaderLog);
+    log = readLog(shader, length, gl::GetShaderInfoLog);
     return shader;
 }
 
@@ -39,9 +38,8 @@ BuildLogs readBuildLogs(const std::string& vertex, const std::string& fragment)
     BuildLogs logs;
     if (!gl::isLoaded())
         return logs;
-    const GLuint vertexShader = compileForLog(GL_VERTEX_SHADER, vertex, gl::GetShaderInfoLog, logs.vertexCompiled, logs.vertex);
-    const GLuint fragmentShader =
-        compileForLog(GL_FRAGMENT_SHADER, fragment, gl::GetShaderInfoLog, logs.fragmentCompiled, logs.fragment);
+    const GLuint vertexShader = compileForLog(GL_VERTEX_SHADER, vertex, logs.vertexCompiled, logs.vertex);
+    const GLuint fragmentShader = compileForLog(GL_FRAGMENT_SHADER, fragment, logs.fragmentCompiled, logs.fragment);
     if (logs.vertexCompiled && logs.fragmentCompiled) {
         const GLuint program = gl::CreateProgram();
         gl::AttachShader(program, vertexShader);
@@ -55,4 +53,20 @@ BuildLogs readBuildLogs(const std::string& vertex, const std::string& fragment)
     gl::DeleteShader(vertexShader);
     gl::DeleteShader(fragmentShader);
     return logs;
+}
+
+std::vector<Diagnostic> diagnosePassBuild(const std::string& file, const std::string& text, const WrappedShader& wrapped,
+                                          const std::string& commonFile, bool built)
+{
+    if (!wrapped.refusal.empty()) {
+        Diagnostic d;
+        d.file = file;
+        d.message = wrapped.refusal;
+        return {d};
+    }
+    BuildOrigin origin;
+    origin.dialect = wrapped.dialect;
+    origin.map = &wrapped.map;
+    origin.commonFile = commonFile;
+    return diagnoseBuild(file, text, readBuildLogs(wrapped.vertex, wrapped.fragment), built, origin);
 }

@@ -61,9 +61,25 @@ ShaderNode::~ShaderNode()
     --s_liveNodes;
 }
 
+ShaderNode* ShaderNode::fromShaderText(const std::string& fragmentSource)
+{
+    auto* node = new (std::nothrow) ShaderNode();
+    if (!node)
+        return nullptr;
+    node->buildProgramFromSources(std::string(positionVert), std::string(fragmentSource.c_str()));
+    node->setUpQuad();
+    node->autorelease();
+    return node;
+}
+
 void ShaderNode::setUpFromFiles(const std::string& vertexPath, const std::string& fragmentPath)
 {
     buildProgram(vertexPath, fragmentPath);
+    setUpQuad();
+}
+
+void ShaderNode::setUpQuad()
+{
     setAnchorPoint(Vec2(0.5f, 0.5f));
 
     if (backend::ProgramState* state = getProgramState()) {
@@ -88,6 +104,11 @@ void ShaderNode::buildProgram(const std::string& vertexPath, const std::string& 
 {
     const std::string fragmentSource = readSource(fragmentPath);
     const std::string vertexSource = vertexPath.empty() ? std::string(positionVert) : readSource(vertexPath);
+    buildProgramFromSources(vertexSource, fragmentSource);
+}
+
+void ShaderNode::buildProgramFromSources(const std::string& vertexSource, const std::string& fragmentSource)
+{
     loopPeriod = findLoopPeriod(fragmentSource).seconds;
     lowestScale = findLowestScale(fragmentSource).scale;
 

@@ -29,6 +29,9 @@ public:
     // An empty vertex path selects the built-in vertex program. Returns an autoreleased node, or
     // null when there is no memory for one. A missing or broken shader still gives a node.
     static ShaderNode* fromShaderFiles(const std::string& vertexPath, const std::string& fragmentPath);
+    // A user's file of our own dialect, read already (it was looked at before it was read): built
+    // with the built-in vertex program and drawn as the nine are.
+    static ShaderNode* fromShaderText(const std::string& fragmentSource);
 
     ~ShaderNode() override;
 
@@ -78,6 +81,9 @@ protected:
     float lowestScale = 1.0f;
 
 private:
+    // The anchor, the vertex layout, the quad and the fit: what set-up does once the program is built.
+    void setUpQuad();
+    void buildProgramFromSources(const std::string& vertexSource, const std::string& fragmentSource);
     void writeUniform(Slot slot, const void* data, std::size_t size);
     // The quad, the node and the size uniforms for a surface of these sizes.
     void fitTo(const cocos2d::Size& designSize, const cocos2d::Size& pixelSize);

@@ -30,6 +30,18 @@ cocos2d::Scene* createWallpaperScene(int32_t index)
     return scene;
 }
 
+std::vector<UserWallpaper> listUserWallpapers()
+{
+    const WallpaperSession* session = WallpaperSession::ofDirector();
+    return session ? session->userWallpapers().list() : std::vector<UserWallpaper>();
+}
+
+void selectUserWallpaper(const UserWallpaper& wallpaper)
+{
+    if (WallpaperSession* session = WallpaperSession::ofDirector())
+        session->showUserWallpaper(wallpaper);
+}
+
 void selectWallpaper(int32_t index)
 {
     // The Director holds the process's session as the surfaces it draws.

@@ -11,6 +11,7 @@
 #include "wallpaper/ShaderNode.h"
 #include "wallpaper/Stage.h"
 #include "wallpaper/WallpaperCatalogue.h"
+#include "wallpaper/WallpaperFile.h"
 
 using namespace cocos2d;
 
@@ -56,6 +57,15 @@ public:
 CatalogueMaker catalogueMaker;
 
 } // namespace
+
+Scene* WallpaperMaker::makeFile(const std::string& path, std::string& problem)
+{
+    Diagnostic why;
+    Scene* scene = createFileWallpaperScene(path, why);
+    if (!scene)
+        problem = formatDiagnostic(why);
+    return scene;
+}
 
 WallpaperSession::WallpaperSession() : _maker(&catalogueMaker)
 {
@@ -118,6 +128,12 @@ MonitorId WallpaperSession::find(const std::string& name) const
     return 0;
 }
 
+GLView* WallpaperSession::viewOf(MonitorId id) const
+{
+    const Monitor* monitor = monitorOf(id);
+    return monitor ? monitor->view : nullptr;
+}
+
 bool WallpaperSession::showsDirectorScene(const Monitor& monitor) const
 {
     return Director::hasInstance() && monitor.view == Director::getInstance()->getOpenGLView();
@@ -139,13 +155,15 @@ MonitorId WallpaperSession::addMonitor(GLView* view, const std::string& name)
     monitor.grid.setStep(stepFor(_frameRate));
     monitor.canvas = std::make_unique<SurfaceCanvas>();
     _monitors.push_back(std::move(monitor));
-    if (_shownOnAll >= 0) {
+    if (_shownOnAll >= 0 || !_fileOnAll.empty()) {
+        const Choice everywhere{_shownOnAll, _fileOnAll};
         std::string problem;
-        if (Scene* scene = _maker->make(_shownOnAll, problem)) {
-            showOn(_monitors.back(), _shownOnAll, scene);
+        if (Scene* scene = make(everywhere, problem)) {
+            showOn(_monitors.back(), everywhere, scene);
         } else {
             // A new monitor has nothing to keep: it shows nothing, and its status says why.
-            _monitors.back().wallpaper = _shownOnAll;
+            _monitors.back().wallpaper = everywhere.wallpaper;
+            _monitors.back().file = everywhere.file;
             _monitors.back().problem = problem;
             _maker->cannotShow(monitor.id, problem);
         }
@@ -206,7 +224,36 @@ void WallpaperSession::removeMonitor(MonitorId id)
 
 bool WallpaperSession::show(int32_t wallpaper, MonitorId id, std::string* problem)
 {
-    if (!wallpaperShaderPath(wallpaper) || (id != kAllMonitors && !monitorOf(id)))
+    if (!wallpaperShaderPath(wallpaper))
+        return false;
+    return showChoice(Choice{wallpaper, std::string()}, id, problem);
+}
+
+bool WallpaperSession::showFile(const std::string& path, MonitorId id, std::string* problem)
+{
+    if (path.empty())
+        return false;
+    return showChoice(Choice{-1, path}, id, problem);
+}
+
+bool WallpaperSession::showUserWallpaper(const UserWallpaper& wallpaper, std::string* problem)
+{
+    const bool shown = showFile(wallpaper.path, kAllMonitors, problem);
+    if (shown)
+        _userWallpapers.shown(wallpaper);
+    else
+        _userWallpapers.refuse(wallpaper);
+    return shown;
+}
+
+Scene* WallpaperSession::make(const Choice& choice, std::string& problem)
+{
+    return choice.file.empty() ? _maker->make(choice.wallpaper, problem) : _maker->makeFile(choice.file, problem);
+}
+
+bool WallpaperSession::showChoice(const Choice& choice, MonitorId id, std::string* problem)
+{
+    if (id != kAllMonitors && !monitorOf(id))
         return false;
     // Every scene first, so that a wallpaper that cannot be made changes nothing; the scenes made
     // so far go with the autorelease pool.
@@ -215,7 +262,7 @@ bool WallpaperSession::show(int32_t wallpaper, MonitorId id, std::string* proble
     for (const Monitor& monitor : _monitors) {
         if (id != kAllMonitors && monitor.id != id)
             continue;
-        Scene* scene = _maker->make(wallpaper, why);
+        Scene* scene = make(choice, why);
         if (!scene) {
             _made.clear();
             if (problem)
@@ -224,24 +271,27 @@ bool WallpaperSession::show(int32_t wallpaper, MonitorId id, std::string* proble
         }
         _made.push_back(scene);
     }
-    if (id == kAllMonitors)
-        _shownOnAll = wallpaper;
+    if (id == kAllMonitors) {
+        _shownOnAll = choice.wallpaper;
+        _fileOnAll = choice.file;
+    }
     std::size_t next = 0;
     for (Monitor& monitor : _monitors) {
         if (id == kAllMonitors || monitor.id == id)
-            showOn(monitor, wallpaper, _made[next++]);
+            showOn(monitor, choice, _made[next++]);
     }
     _made.clear();
     return true;
 }
 
-void WallpaperSession::showOn(Monitor& monitor, int32_t wallpaper, Scene* scene)
+void WallpaperSession::showOn(Monitor& monitor, const Choice& choice, Scene* scene)
 {
     if (showsDirectorScene(monitor))
         Director::getInstance()->replaceScene(scene);
     else
         setNextScene(monitor, scene);
-    monitor.wallpaper = wallpaper;
+    monitor.wallpaper = choice.wallpaper;
+    monitor.file = choice.file;
     monitor.problem.clear();
 }
 
@@ -251,6 +301,7 @@ void WallpaperSession::showScene(MonitorId id, Scene* scene)
     if (!monitor)
         return;
     monitor->wallpaper = -1;
+    monitor->file.clear();
     monitor->problem.clear();
     if (showsDirectorScene(*monitor)) {
         if (scene)
@@ -410,6 +461,7 @@ std::vector<MonitorStatus> WallpaperSession::status(Clock::time_point now) const
         status.designWidth = static_cast<int>(design.width);
         status.designHeight = static_cast<int>(design.height);
         status.wallpaper = monitor.wallpaper;
+        status.file = monitor.file;
         status.paused = monitor.paused;
         // Between two frames every monitor waits for its next: only a long wait is a pause.
         if ((status.paused & bit(PauseReason::NoFrameDue)) && now - monitor.noFrameSince < kOverdueFrame)

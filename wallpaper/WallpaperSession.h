@@ -30,6 +30,7 @@
 #include "base/SurfaceList.h"
 #include "platform/FrameGrid.h"
 #include "wallpaper/RenderScale.h"
+#include "wallpaper/UserWallpapers.h"
 
 namespace cocos2d {
 class GLView;
@@ -58,7 +59,8 @@ struct MonitorStatus {
     int pixelHeight = 0;
     int designWidth = 0;     // design points: height 320, width to the monitor's aspect ratio
     int designHeight = 0;
-    int32_t wallpaper = -1;  // the catalogue index shown; -1 for a scene of the program's own
+    int32_t wallpaper = -1;  // the catalogue index shown; -1 for a user's wallpaper or a scene of the program's own
+    std::string file;        // the user's wallpaper shown (its file or folder); empty for the others
     unsigned paused = 0;     // PauseReason bits; NoFrameDue only once a frame is overdue
     uint64_t framesDrawn = 0;
     std::string problem;     // why it shows nothing: its wallpaper could not be made; empty if it could
@@ -79,6 +81,10 @@ public:
     virtual ~WallpaperMaker() = default;
     // An autoreleased scene with the wallpaper alone in it, or null with one line in problem.
     virtual cocos2d::Scene* make(int32_t wallpaper, std::string& problem) = 0;
+    // The same for a wallpaper a user brings (a file of any dialect, or a folder). It never shows
+    // black in place of a file that does not build: it gives null and the file's first error, as
+    // FILE:LINE:COL: error: message.
+    virtual cocos2d::Scene* makeFile(const std::string& path, std::string& problem);
     // A monitor that came could not be shown what every monitor shows: it shows nothing, and
     // its status says why. (A show() that fails is refused to whoever asked instead.)
     virtual void cannotShow(MonitorId, const std::string&) {}
@@ -130,6 +136,15 @@ public:
     // changed, for an index outside the catalogue, an id that names no monitor, or a wallpaper
     // the maker cannot make (its line in problem, when given).
     bool show(int32_t wallpaper, MonitorId monitor = kAllMonitors, std::string* problem = nullptr);
+    // The same for a wallpaper a user brings, by its path: a wallpaper that cannot be shown is
+    // refused, with its first error, and every monitor keeps what it shows.
+    bool showFile(const std::string& path, MonitorId monitor = kAllMonitors, std::string* problem = nullptr);
+    // One of the user's wallpapers on every monitor, as a tray menu chooses it: a refusal is
+    // remembered until the file changes.
+    bool showUserWallpaper(const UserWallpaper& wallpaper, std::string* problem = nullptr);
+    // The user's own wallpapers: where they are, and which were refused.
+    UserWallpapers& userWallpapers() { return _userWallpapers; }
+    const UserWallpapers& userWallpapers() const { return _userWallpapers; }
     // A scene of the caller's own on one monitor (the tools show a file that is not in the
     // catalogue); null leaves the monitor blank. Switched as show() switches.
     void showScene(MonitorId monitor, cocos2d::Scene* scene);
@@ -149,6 +164,8 @@ public:
     std::vector<MonitorStatus> status(Clock::time_point now = Clock::now()) const;
     // The monitor of that name, or 0.
     MonitorId find(const std::string& name) const;
+    // Its view, for a backend that hands it the pointer; null for an id that names no monitor.
+    cocos2d::GLView* viewOf(MonitorId id) const;
     std::size_t monitorCount() const { return _monitors.size(); }
     MonitorId monitorAt(std::size_t index) const { return _monitors[index].id; }
 
@@ -196,6 +213,7 @@ private:
         std::string name;
         cocos2d::GLView* view = nullptr;      // retained
         int32_t wallpaper = -1;               // what it shows, or is about to
+        std::string file;                     // or the user's wallpaper it shows
         std::string problem;                  // why that cannot be shown; empty when it can
         cocos2d::Scene* scene = nullptr;      // its own running scene; retained
         cocos2d::Scene* nextScene = nullptr;  // its own scene from the next switch; retained
@@ -221,8 +239,16 @@ private:
 
     Monitor* monitorOf(MonitorId id);
     const Monitor* monitorOf(MonitorId id) const;
+    // A catalogue index, or a user's wallpaper by its path (index -1).
+    struct Choice {
+        int32_t wallpaper = -1;
+        std::string file;
+    };
+
     bool showsDirectorScene(const Monitor& monitor) const;
-    void showOn(Monitor& monitor, int32_t wallpaper, cocos2d::Scene* scene);
+    bool showChoice(const Choice& choice, MonitorId monitor, std::string* problem);
+    cocos2d::Scene* make(const Choice& choice, std::string& problem);
+    void showOn(Monitor& monitor, const Choice& choice, cocos2d::Scene* scene);
     void setNextScene(Monitor& monitor, cocos2d::Scene* scene);
     void release(Monitor& monitor);
     void chooseScale(Monitor& monitor, Clock::time_point now);
@@ -232,6 +258,8 @@ private:
     WallpaperMaker* _maker;
     MonitorId _lastId = 0;
     int32_t _shownOnAll = -1;
+    std::string _fileOnAll;  // the user's wallpaper shown on every monitor, when that was the last choice
+    UserWallpapers _userWallpapers;
     Clock::time_point _lastDrawn{};
     Clock::time_point _drawingAt{};  // the now of the frame drawDueMonitors is drawing
     bool _pacing = false;            // inside that frame: each monitor's Draw decides

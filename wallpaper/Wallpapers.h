@@ -30,6 +30,8 @@ constexpr const char* menuLabel(WallpaperGroup group)
 // wallpaper). UTF-8, for the Windows menu and the Linux tray alike.
 inline constexpr const char* kTrayExitLabel = "&退出";
 inline constexpr const char* kTrayTip = "Nimbo壁纸";
+// The submenu of the user's own wallpapers, after the three: only there when there are some.
+inline constexpr const char* kUserWallpapersLabel = "我的壁纸";
 
 struct Wallpaper {
     int32_t index;           // the wallpaper index: what selectWallpaper is given

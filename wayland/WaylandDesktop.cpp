@@ -106,6 +106,7 @@ WaylandDesktop::~WaylandDesktop()
         destroyOutput(*_outputs.back());
         _outputs.pop_back();
     }
+    _pointer.reset();
     _egl.reset();
     if (_viewporter)
         wp_viewporter_destroy(_viewporter);
@@ -215,7 +216,19 @@ void WaylandDesktop::onGlobal(wl_registry* registry, uint32_t name, const char* 
         _viewporter = static_cast<wp_viewporter*>(wl_registry_bind(registry, name, &wp_viewporter_interface, 1));
     } else if (std::strcmp(interface, wl_output_interface.name) == 0) {
         addOutput(name, version);
+    } else if (std::strcmp(interface, wl_seat_interface.name) == 0 && !_pointer) {
+        // Version 5 has all a press and a drag need.
+        auto* seat = static_cast<wl_seat*>(wl_registry_bind(registry, name, &wl_seat_interface, std::min(version, 5u)));
+        _pointer = std::make_unique<WaylandPointer>(*this, seat);
     }
+}
+
+WaylandOutput* WaylandDesktop::outputOfSurface(wl_surface* surface)
+{
+    for (auto& output : _outputs)
+        if (surface && output->surface == surface)
+            return output.get();
+    return nullptr;
 }
 
 void WaylandDesktop::addOutput(uint32_t globalName, uint32_t version)
@@ -261,10 +274,6 @@ void WaylandDesktop::createSurface(WaylandOutput& output)
     // -1: the surface is not moved for panels, and moves nothing else.
     zwlr_layer_surface_v1_set_exclusive_zone(output.layerSurface, -1);
     zwlr_layer_surface_v1_set_keyboard_interactivity(output.layerSurface, 0);
-    // An empty input region: pointer and touch go to whatever lies beneath the wallpaper.
-    wl_region* nothing = wl_compositor_create_region(_compositor);
-    wl_surface_set_input_region(output.surface, nothing);
-    wl_region_destroy(nothing);
     // The first commit has no buffer; the compositor answers with configure.
     wl_surface_commit(output.surface);
 }
@@ -297,8 +306,10 @@ void WaylandDesktop::onConfigure(WaylandOutput& output, uint32_t serial, uint32_
             return;  // nothing can be drawn here; the other outputs go on
         // The session makes the output's wallpaper at once: the context is current on its surface.
         _egl->makeCurrent(output.eglSurface);
-        if (LayerSurfaceView* view = LayerSurfaceView::create(*this, output))
+        if (LayerSurfaceView* view = LayerSurfaceView::create(*this, output)) {
             output.monitor = _session->addMonitor(view, output.name);
+            output.view = view;
+        }
     } else if (sized) {
         applySize(output);
     }
@@ -384,7 +395,10 @@ void WaylandDesktop::destroySurface(WaylandOutput& output)
         _egl->makeCurrent(output.eglSurface);
         _session->removeMonitor(output.monitor);
     }
+    if (_pointer)
+        _pointer->forget(output);
     output.monitor = 0;
+    output.view = nullptr;
     if (output.frameCallback)
         wl_callback_destroy(output.frameCallback);
     output.frameCallback = nullptr;

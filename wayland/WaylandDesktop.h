@@ -7,8 +7,9 @@
 //  - outputs added and removed while running (registry global / global_remove, and the layer
 //    surface's closed event when the compositor takes a surface away);
 //  - surfaces anchored to all four edges with size 0 x 0, so the compositor sizes them to the
-//    output; exclusive zone -1 (nothing else moves for them), no keyboard focus, an empty input
-//    region (clicks reach the desktop below) and an opaque region;
+//    output; exclusive zone -1 (nothing else moves for them), no keyboard focus, the pointer over
+//    the whole surface (WaylandPointer: a press on the background and its drag reach the
+//    wallpaper; windows above get their own) and an opaque region;
 //  - HiDPI outputs through wl_output.scale and wl_surface.set_buffer_scale;
 //  - frame pacing by wl_surface.frame: each present asks for a callback, and the output is
 //    paused (NoFrameDue) until it is done, so the session presents the frame it drew ahead then;
@@ -22,12 +23,14 @@
 #include <vector>
 
 #include "WaylandOutput.h"
+#include "WaylandPointer.h"
 #include "platform/linux/EglContext.h"
 #include "wallpaper/DesktopBackend.h"
 
 struct wl_compositor;
 struct wl_display;
 struct wl_registry;
+struct wl_surface;
 struct wp_viewporter;
 struct zwlr_layer_shell_v1;
 struct zxdg_output_manager_v1;
@@ -59,6 +62,8 @@ public:
     bool dispatch(bool readable) override;
 
     const std::vector<std::unique_ptr<WaylandOutput>>& outputs() const { return _outputs; }
+    // The output whose layer surface this is, or null.
+    WaylandOutput* outputOfSurface(wl_surface* surface);
 
     // One output's frames: begin makes the context current on its surface (to draw a frame, or
     // to present one drawn earlier); end asks for the next frame callback and presents. Only for
@@ -95,5 +100,6 @@ private:
     wp_viewporter* _viewporter = nullptr;
     std::unique_ptr<cocos2d::EglContext> _egl;
     std::vector<std::unique_ptr<WaylandOutput>> _outputs;
+    std::unique_ptr<WaylandPointer> _pointer;  // the first seat's
     bool _connected = false;  // set after the first round trip: outputs are then made at once
 };

@@ -14,6 +14,9 @@ struct zwlr_layer_surface_v1;
 struct zxdg_output_v1;
 
 class WaylandDesktop;
+namespace cocos2d {
+class GLView;
+}
 
 // One monitor as the compositor announces it, with the background-layer surface that the
 // wallpaper is drawn into. Owned by WaylandDesktop; the Wayland objects stay behind its seam.
@@ -31,6 +34,7 @@ struct WaylandOutput {
     // callback (hidden, or on a powered-off output) is presented nothing more, and once its one
     // frame drawn ahead waits, drawn nothing more.
     uint32_t monitor = 0;
+    cocos2d::GLView* view = nullptr;  // the session's view of it (the session holds it), while it has one
 
     int pixelWidth() const { return width * scale; }
     int pixelHeight() const { return height * scale; }

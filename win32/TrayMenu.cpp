@@ -4,13 +4,30 @@
 
 #include "win32/TrayMenu.h"
 
+#include <string>
+#include <vector>
+
 #include "win32/DesktopEmbedder.h"
 #include "win32/WideLabel.h"
 #include "wallpaper/WallpaperCatalogue.h"
 
 namespace {
 
-HMENU buildTrayMenu()
+// The fourth submenu: the user's wallpapers in the order of their list, a refused one greyed.
+void appendUserWallpapers(HMENU top, const std::vector<UserWallpaper>& mine)
+{
+    if (mine.empty())
+        return;
+    HMENU sub = CreateMenu();
+    AppendMenuW(top, MF_POPUP, reinterpret_cast<UINT_PTR>(sub), WideLabel(kUserWallpapersLabel).text);
+    for (std::size_t i = 0; i < mine.size() && i < kMaxUserWallpaperItems; ++i) {
+        const UINT flags = MF_STRING | (mine[i].refused ? MF_GRAYED : 0);
+        AppendMenuW(sub, flags, kFirstUserWallpaperCommand + static_cast<UINT>(i),
+                    wideText(userWallpaperMenuLabel(mine[i].name)).c_str());
+    }
+}
+
+HMENU buildTrayMenu(const std::vector<UserWallpaper>& mine)
 {
     HMENU top = CreatePopupMenu();
     HMENU sub = nullptr;
@@ -24,6 +41,7 @@ HMENU buildTrayMenu()
         AppendMenuW(sub, MF_STRING, trayCommandId(wallpaper), WideLabel(wallpaper.label).text);
         previous = &wallpaper;
     }
+    appendUserWallpapers(top, mine);
     AppendMenuW(top, MF_SEPARATOR, 0, nullptr);
     AppendMenuW(top, MF_STRING, kTrayExitCommand, WideLabel(kTrayExitLabel).text);
     return top;
@@ -38,7 +56,7 @@ void exitWallpaper()
 }
 
 // Takes the menu's WM_COMMAND out of the queue before the engine sees it.
-void runMenuCommand(HWND window)
+void runMenuCommand(HWND window, const std::vector<UserWallpaper>& mine)
 {
     MSG msg;
     if (!PeekMessageW(&msg, window, WM_COMMAND, WM_COMMAND, PM_REMOVE)) return;
@@ -54,6 +72,8 @@ void runMenuCommand(HWND window)
         exitWallpaper();
     } else if (const Wallpaper* item = findTrayMenuItem(id)) {
         selectWallpaper(item->index);
+    } else if (const int place = userWallpaperItem(id, mine.size()); place >= 0) {
+        selectUserWallpaper(mine[static_cast<std::size_t>(place)]);
     }
 }
 
@@ -72,13 +92,15 @@ LRESULT CALLBACK trayHookProc(int code, WPARAM wParam, LPARAM lParam)
 
 void showTrayMenu(HWND window)
 {
-    HMENU top = buildTrayMenu();
+    // Read afresh for every menu: a file saved since the last one is there.
+    const std::vector<UserWallpaper> mine = listUserWallpapers();
+    HMENU top = buildTrayMenu(mine);
     POINT cursor = {0, 0};
     GetCursorPos(&cursor);
     // Without this the menu does not close when the user clicks elsewhere.
     SetForegroundWindow(window);
     TrackPopupMenu(top, TPM_CENTERALIGN | TPM_RECURSE, cursor.x, cursor.y, 0, window, nullptr);
-    runMenuCommand(window);
+    runMenuCommand(window, mine);
     DestroyMenu(top);  // takes the submenus with it
     // Microsoft's remedy for tray menus that close at once when opened again:
     // a message to the owner's thread completes the foreground switch.

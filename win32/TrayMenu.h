@@ -7,7 +7,9 @@
 //
 // Portable on purpose: no <windows.h> here, so a native test can read the table.
 
+#include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "wallpaper/Wallpapers.h"
 
@@ -18,6 +20,34 @@ inline constexpr uint32_t kFirstWallpaperCommand = 1000;
 constexpr uint32_t trayCommandId(const Wallpaper& wallpaper)
 {
     return kFirstWallpaperCommand + static_cast<uint32_t>(&wallpaper - kWallpapers);
+}
+
+// The user's own wallpapers, in the fourth submenu, in the order of their list: 1100 on. The list
+// is read when the menu opens; an identifier means the wallpaper at its place in that list.
+inline constexpr uint32_t kFirstUserWallpaperCommand = 1100;
+inline constexpr std::size_t kMaxUserWallpaperItems = 500;
+
+// The place in the list of the user's wallpaper with this command identifier, or -1.
+constexpr int userWallpaperItem(uint32_t commandId, std::size_t listed)
+{
+    const uint32_t place = commandId - kFirstUserWallpaperCommand;
+    return commandId >= kFirstUserWallpaperCommand && place < listed && place < kMaxUserWallpaperItems
+               ? static_cast<int>(place)
+               : -1;
+}
+
+static_assert(userWallpaperItem(kFirstUserWallpaperCommand - 1, 10) < 0, "the nine and exit are no user's");
+
+// A user's wallpaper's name as a menu label: an '&' there is a character, not a mnemonic.
+inline std::string userWallpaperMenuLabel(const std::string& name)
+{
+    std::string label;
+    for (char c : name) {
+        label += c;
+        if (c == '&')
+            label += '&';
+    }
+    return label;
 }
 
 // After a separator, the last item of the top menu. 1009 is never used.

@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <iterator>
+#include <string>
 
 struct WideLabel {
     explicit WideLabel(const char* utf8)
@@ -15,3 +16,13 @@ struct WideLabel {
     }
     wchar_t text[64];
 };
+
+// Any UTF-8 text, of any length: the names of the user's own wallpapers.
+inline std::wstring wideText(const std::string& utf8)
+{
+    const int length = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+    std::wstring text(static_cast<std::size_t>(length > 0 ? length : 0), L'\0');
+    if (length > 0)
+        MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), &text[0], length);
+    return text;
+}

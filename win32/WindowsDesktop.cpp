@@ -6,6 +6,7 @@
 
 #include "base/Director.h"
 #include "base/Scheduler.h"
+#include "platform/FileUtils.h"
 #include "platform/GLViewImpl.h"
 #include "wallpaper/Stage.h"
 #include "win32/DesktopEmbedder.h"
@@ -16,11 +17,14 @@ WindowsDesktop::WindowsDesktop(DesktopEmbedder& embedder, GLViewImpl* view, std:
     : _embedder(embedder), _firstView(view), _shellWait(shellWait), _monitorViews(_session, embedder, view)
 {
     _session.attach();
+    // The user's own wallpapers lie beside the nine.
+    _session.userWallpapers().setFolder(FileUtils::getInstance()->getDefaultResourceRootPath() + "Shaders", true);
 }
 
 WindowsDesktop::~WindowsDesktop()
 {
     // The run loop has ended the Director by now, and with it the work scheduled here.
+    _pointer.reset();
     _powerWatch.reset();
     _coverageWatcher.reset();
     _shellWatcher.reset();
@@ -29,6 +33,7 @@ WindowsDesktop::~WindowsDesktop()
 
 void WindowsDesktop::watch()
 {
+    _pointer = std::make_unique<DesktopPointer>(_session);
     // The watcher hears of a lost view inside the event polling; the rebuild waits for the next
     // Scheduler tick.
     _shellWatcher = std::make_unique<ShellWatcher>(

@@ -14,6 +14,7 @@
 
 #include "wallpaper/WallpaperSession.h"
 #include "win32/CoverageWatcher.h"
+#include "win32/DesktopPointer.h"
 #include "win32/MonitorViews.h"
 #include "win32/PowerWatch.h"
 #include "win32/ShellWatcher.h"
@@ -56,5 +57,6 @@ private:
     MonitorViews _monitorViews;
     std::unique_ptr<ShellWatcher> _shellWatcher;
     std::unique_ptr<CoverageWatcher> _coverageWatcher;
+    std::unique_ptr<DesktopPointer> _pointer;
     std::unique_ptr<PowerWatch> _powerWatch;
 };

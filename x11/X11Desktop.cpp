@@ -21,6 +21,8 @@
 //    makes it unmap its windows and pause until that window goes, so it never covers another
 //    program's icons. So is a window manager of mutter's family, which paints override-redirect
 //    windows over every other (WindowManager.h);
+//  - the left button on the desktop reaches the monitor's iMouse through XInput 2's raw events
+//    on the root, without a grab, so the window manager's root menus work as before (X11Pointer);
 //  - Xwayland is declined: the compositor's own windows are not X11 windows, so nothing could keep
 //    the wallpaper under them or see them cover it.
 
@@ -166,6 +168,8 @@ DesktopBackend::Connect X11Desktop::connect(WallpaperSession& session, std::stri
     // ConfigureNotify is what `xrandr --setmonitor` sends.
     XSelectInput(_display, root, StructureNotifyMask);
     XRRSelectInput(_display, root, RRScreenChangeNotifyMask | RRCrtcChangeNotifyMask | RROutputChangeNotifyMask);
+    // Without XInput 2 the wallpaper runs on, deaf to the mouse.
+    _pointer.start(_display);
     _windows = std::make_unique<TopLevelWindows>(_display, _atoms);
     _windows->start();
     std::string program;
@@ -269,6 +273,8 @@ X11Monitor* X11Desktop::monitorOfWindow(Window window)
 
 void X11Desktop::handle(const XEvent& event)
 {
+    if (_pointer.handle(const_cast<XEvent&>(event), _monitors, *_session))
+        return;
     const Window root = DefaultRootWindow(_display);
     if (event.type == _randrEventBase + RRScreenChangeNotify || event.type == _randrEventBase + RRNotify) {
         XRRUpdateConfiguration(const_cast<XEvent*>(&event));
@@ -379,6 +385,7 @@ void X11Desktop::removeMonitor(X11Monitor& monitor)
     // Its scene's GL objects are freed in removeMonitor: the context must be current, on the
     // monitor's surface while the server is there.
     _egl->makeCurrent(connectionLost() ? EGL_NO_SURFACE : monitor.eglSurface);
+    _pointer.forget(monitor);
     _session->removeMonitor(monitor.id);
     _egl->destroySurface(monitor.eglSurface);
     if (!_lost)

@@ -12,6 +12,7 @@
 #include "WallpaperWindow.h"
 #include "X11Atoms.h"
 #include "X11Monitor.h"
+#include "X11Pointer.h"
 #include "wallpaper/DesktopBackend.h"
 #include "wallpaper/WallpaperSession.h"
 
@@ -56,6 +57,7 @@ private:
     WindowVisual _visual;
     std::vector<std::unique_ptr<X11Monitor>> _monitors;
     std::unique_ptr<TopLevelWindows> _windows;
+    X11Pointer _pointer;
     bool _lost = false;  // set by Xlib when the connection breaks
     xcb_connection_t* _xcb = nullptr;  // the same connection, as EGL draws through it
     bool _monitorsChanged = false;

@@ -237,6 +237,10 @@ void Director::useView(GLView* view, uint32_t surfaceId, const Size& drawnPixels
     _frame.designSize = _winSizeInPoints;
     _frame.centre = Vec2(_winSizeInPoints.width * 0.5f, _winSizeInPoints.height * 0.5f);
     _frame.pointer = measured ? measured->getPointer() : _frame.centre;
+    _frame.pressedAt = measured ? measured->getPressedAt() : _frame.centre;
+    _frame.pointerDown = measured && measured->isTouchActive();
+    _frame.pointerPressed = measured && measured->isPointerPressedSinceReset();
+    _frame.presses = measured ? measured->getPressCount() : 0;
     _frame.projection = _projection;
     _renderer->setFrame(_frame);
 }

@@ -3,13 +3,15 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace cocos2d {
 
 struct PathInfo {
     bool exists = false;
     bool directory = false;
-    std::uint64_t size = 0;  // bytes, for a file
+    std::uint64_t size = 0;     // bytes, for a file
+    std::int64_t modified = 0;  // when it last changed, in the file system's own units: only compared
 };
 
 // Finds and reads the program's resource files. Relative names resolve against the resource root:
@@ -40,6 +42,8 @@ public:
     // so nothing more than limit is ever read. False, with content empty, for a larger file, a
     // directory or one that cannot be opened.
     virtual bool readFileUpTo(const std::string& path, std::size_t limit, std::string& content) const = 0;
+    // The names in a folder (not "." and ".."), in no particular order; empty when it cannot be read.
+    virtual std::vector<std::string> listFolder(const std::string& path) const = 0;
 
 protected:
     FileUtils() = default;

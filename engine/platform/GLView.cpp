@@ -74,6 +74,8 @@ void GLView::handleFrameResize(float width, float height)
 void GLView::resetPointer()
 {
     _pointer = Vec2(_designResolutionSize.width * 0.5f, _designResolutionSize.height * 0.5f);
+    _pressedAt = _pointer;
+    _pressedSinceReset = false;
 }
 
 Vec2 GLView::frameToDesign(float x, float y) const
@@ -95,6 +97,9 @@ void GLView::handleTouchBegin(float x, float y)
         return;
     _touchActive = true;
     _pointer = frameToDesign(x, y);
+    _pressedAt = _pointer;
+    _pressedSinceReset = true;
+    ++_presses;
     _touch.setLocation(_pointer);
     dispatchTouch(EventTouch::EventCode::BEGAN);
 }

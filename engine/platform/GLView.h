@@ -88,6 +88,12 @@ public:
     // after every resize and whenever resetPointer() says a new wallpaper came.
     const Vec2& getPointer() const { return _pointer; }
     void resetPointer();
+    // The rest of the left button's state, for wallpapers that read presses and drags as such:
+    // where it last went down, whether it is down, whether it went down since the last reset, and
+    // how many times it went down in this view's life (a new press shows as a new count).
+    const Vec2& getPressedAt() const { return _pressedAt; }
+    bool isPointerPressedSinceReset() const { return _pressedSinceReset; }
+    uint32_t getPressCount() const { return _presses; }
 
 protected:
     GLView() = default;
@@ -108,6 +114,9 @@ private:
     EventTouch _touchEvent;
     bool _touchActive = false;
     Vec2 _pointer;
+    Vec2 _pressedAt;
+    bool _pressedSinceReset = false;
+    uint32_t _presses = 0;
 };
 
 } // namespace cocos2d

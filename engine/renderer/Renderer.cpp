@@ -86,6 +86,10 @@ void Renderer::flush()
 
 void Renderer::drawCustomCommand(CustomCommand* command)
 {
+    if (command->drawsItself()) {
+        command->drawItself();
+        return true;
+    }
     backend::ProgramState* state = command->getProgramState();
     if (!state)
         return;

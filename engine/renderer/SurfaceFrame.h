@@ -20,6 +20,10 @@ struct SurfaceFrame {
     Size designSize;              // its design size after the resolution policy: height 320, width to the aspect
     Vec2 centre;                  // the middle of designSize
     Vec2 pointer;                 // the view's last press or drag in design points; the centre until then
+    Vec2 pressedAt;               // where the left button last went down, design points
+    bool pointerDown = false;     // the left button is held
+    bool pointerPressed = false;  // it went down since the pointer was last reset (a new wallpaper, a resize)
+    uint32_t presses = 0;         // times it went down on this surface: a new press is a new count
     Mat4 projection;              // design points to clip space
 };
 

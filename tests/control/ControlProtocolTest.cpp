@@ -8,11 +8,13 @@
 namespace {
 
 // Two outputs, as a running wallpaper reports them; records what requests do to it.
+const char* const kPlasma = "/home/u/.local/share/nimbo-wallpaper/shaders/Plasma.glsl";
+
 class FakeTarget : public ControlTarget {
 public:
     std::vector<OutputStatus> outputs{
-        {"DP-1", 2560, 1440, 4, true, false, 120},
-        {"HDMI-A-1", 1920, 1080, 1, false, false, 7},
+        {"DP-1", 2560, 1440, 4, "", true, false, 120},
+        {"HDMI-A-1", 1920, 1080, 1, "", false, false, 7},
     };
     bool quitAsked = false;
     std::string brokenProblem;  // what showing Mandelbrot gives, when it is broken
@@ -32,6 +34,29 @@ public:
             }
         }
         return found;
+    }
+    bool showWallpaperFile(const std::string& path, const std::string& output, std::string& problem) override
+    {
+        if (path != kPlasma) {
+            problem = path + ":3:7: error: `q' undeclared";
+            return false;
+        }
+        for (OutputStatus& o : outputs) {
+            if (output.empty() || o.name == output) {
+                o.wallpaper = -1;
+                o.file = path;
+            }
+        }
+        return true;
+    }
+    std::vector<ListedWallpaper> wallpapers() const override
+    {
+        std::vector<ListedWallpaper> all;
+        for (int32_t i = 0; i < 9; ++i)
+            all.push_back({i, wallpaperName(i), "", i == 2 ? "shadertoy" : "ours"});
+        all.push_back({-1, "Plasma", kPlasma, "shadertoy"});
+        all.push_back({-1, "Sea", "/home/u/.local/share/nimbo-wallpaper/shaders/Sea", "folder"});
+        return all;
     }
     void quit() override { quitAsked = true; }
 };
@@ -78,12 +103,34 @@ TEST(ControlProtocol, ArgumentsBecomeOneRequestLine)
         {{"set", "7"}, "set 7"},
         {{"set", "Julia_Traps", "--output", "DP-1"}, "set 6 DP-1"},
         {{"set", "--output", "DP-1", "Mandelbrot.fsh"}, "set 8 DP-1"},
+        // What is none of the nine goes as the absolute path the command line finds for it, every
+        // byte that is not plain printable ASCII (a space, '%', UTF-8) as %XX.
+        {{"set", "Plasma"}, "set /home/u/.local/share/nimbo-wallpaper/shaders/Plasma.glsl"},
+        {{"set", "my walls/\xc3\x9c 50%.glsl", "--output", "DP-1"}, "set /here/my%20walls/%C3%9C%2050%25.glsl DP-1"},
+    };
+    const WallpaperPathResolver resolve = [](const std::string& word) -> std::string {
+        if (word == "Plasma")
+            return kPlasma;
+        return word.find('/') != std::string::npos ? "/here/" + word : std::string();
     };
     for (const auto& c : cases) {
         std::string error;
-        EXPECT_EQ(requestFromArguments(c.arguments, error), c.request) << c.request;
+        EXPECT_EQ(requestFromArguments(c.arguments, error, resolve), c.request) << c.request;
         EXPECT_EQ(error, "");
     }
+    // Every path comes back as it went.
+    for (const auto& c : cases) {
+        ControlRequest request;
+        std::string error;
+        ASSERT_TRUE(parseControlRequest(c.request, request, error)) << c.request << ": " << error;
+        if (!request.file.empty()) {
+            EXPECT_EQ(request.file, c.arguments[1] == "Plasma" ? std::string(kPlasma) : "/here/" + c.arguments[1]);
+        }
+    }
+    // A path no request can carry is refused before it is sent.
+    std::string error;
+    EXPECT_EQ(requestFromArguments({"set", "/" + std::string(kMaxRequestBytes, 'a')}, error, resolve), "");
+    EXPECT_NE(error.find("too long"), std::string::npos) << error;
 }
 
 TEST(ControlProtocol, BadArgumentsGiveOneLineAndNoRequest)
@@ -119,6 +166,19 @@ TEST(ControlProtocol, SetChangesOnlyItsTargetOutput)
     EXPECT_EQ(handleControlRequest("set Clouds_2D", target), "ok\n");
     EXPECT_EQ(target.outputs[0].wallpaper, 0);
     EXPECT_EQ(target.outputs[1].wallpaper, 0);
+
+    EXPECT_EQ(handleControlRequest(std::string("set ") + kPlasma + " DP-1", target), "ok\n");
+    EXPECT_EQ(target.outputs[0].file, kPlasma);
+    EXPECT_EQ(target.outputs[1].file, "");
+}
+
+TEST(ControlProtocol, AUsersFileThatDoesNotBuildIsRefusedWithItsFirstError)
+{
+    FakeTarget target;
+    EXPECT_EQ(handleControlRequest("set /tmp/broken%20one.glsl", target),
+              "error /tmp/broken one.glsl:3:7: error: `q' undeclared\n");
+    EXPECT_EQ(target.outputs[0].wallpaper, 4);
+    EXPECT_EQ(target.outputs[1].wallpaper, 1);
 }
 
 TEST(ControlProtocol, ABrokenWallpaperIsRefusedWithItsOneLineAndChangesNothing)
@@ -148,17 +208,20 @@ TEST(ControlProtocol, ListAndQueryDescribeEveryOutput)
     target.outputs[0].framesPerSecond = 59.84;
     target.outputs[1].framesPerSecond = 0.0;
     target.outputs[1].frameRate = 30;
-    target.outputs.push_back({"DP-2", 1280, 1024, 4, true, true, 30, 1.0f, 0.0, 15});
+    target.outputs.push_back({"DP-2", 1280, 1024, 4, "", true, true, 30, 1.0f, 0.0, 15});
+    target.outputs.push_back({"DP-3", 800, 600, -1, kPlasma, true, false, 3});
     EXPECT_EQ(handleControlRequest("list", target),
               "ok\n"
-              "0 Clouds_2D\n1 Clouds_3D\n2 Clouds_Max\n3 Clouds_Prtean\n"
-              "4 Solid_Bubbles on DP-1 HDMI-A-1 DP-2\n"
-              "5 Colourful_Bubbles\n6 Julia_Traps\n7 Julia_Distance\n8 Mandelbrot\n");
+              "0 Clouds_2D ours\n1 Clouds_3D ours\n2 Clouds_Max shadertoy\n3 Clouds_Prtean ours\n"
+              "4 Solid_Bubbles ours on DP-1 HDMI-A-1 DP-2\n"
+              "5 Colourful_Bubbles ours\n6 Julia_Traps ours\n7 Julia_Distance ours\n8 Mandelbrot ours\n"
+              "- Plasma shadertoy on DP-3\n- Sea folder\n");
     EXPECT_EQ(handleControlRequest("query", target),
               "ok\n"
               "DP-1 2560x1440 drawing Solid_Bubbles 120 frames scale 0.7 59.8 frames/s limit 60\n"
               "HDMI-A-1 1920x1080 paused Solid_Bubbles 7 frames scale 1 0.0 frames/s limit 30\n"
-              "DP-2 1280x1024 failed Solid_Bubbles 30 frames scale 1 0.0 frames/s limit 15\n");
+              "DP-2 1280x1024 failed Solid_Bubbles 30 frames scale 1 0.0 frames/s limit 15\n"
+              "DP-3 800x600 drawing Plasma 3 frames scale 1 0.0 frames/s limit 60\n");
     EXPECT_FALSE(target.quitAsked);
     EXPECT_EQ(handleControlRequest("quit", target), "ok\n");
     EXPECT_TRUE(target.quitAsked);
@@ -176,6 +239,10 @@ TEST(ControlProtocol, BadRequestsAreRefusedAndChangeNothing)
         {"set 1 DP-1 extra", "error set takes a wallpaper and at most one output\n"},
         {"set  1", "error no such wallpaper\n"},
         {"set 12", "error no such wallpaper\n"},
+        {"set relative.glsl", "error no such wallpaper\n"},
+        {"set /a%2", "error no such wallpaper\n"},
+        {"set /a%zz", "error no such wallpaper\n"},
+        {"set /a%00b", "error no such wallpaper\n"},
         {"set 1 ", "error bad output name\n"},
         {"set 1 DVI-9", "error no output named 'DVI-9'\n"},
         {"set 1\tDP-1", "error request is not plain text\n"},

@@ -17,6 +17,10 @@
 #   commands    bad commands, a missing wallpaper and a broken socket each give their
 #               line and exit code; bad requests leave the wallpaper running
 #   install     an installed prefix finds its wallpapers in share/nimbo-wallpaper
+#   mouse       a press and a drag on the background reach the pressed output's iMouse alone,
+#               in its pixels (a virtual pointer and sway's seat cursor commands)
+#   files       set takes a path or a name of the user's folder, in any dialect or a folder;
+#               what cannot be shown is refused with exit 1 and its FILE:LINE:COL, and stays
 #   power       UPower and power-profiles-daemon on a private system bus set the frame rate
 #               query shows (60, 30 on battery, 15 in power-saver mode), which no output draws
 #               faster than, heard while every output is paused too
@@ -85,8 +89,8 @@ case_set() {
     eventually_blue() { shows HEADLESS-2 solid 0 0 255; }
     wait_for 5 eventually_blue || fail "HEADLESS-2 did not change"
     shows HEADLESS-1 probe || fail "HEADLESS-1 changed with HEADLESS-2"
-    as_user "$nimbo" list | grep -qx '4 Solid_Bubbles on HEADLESS-1' || fail "list: $(as_user "$nimbo" list)"
-    as_user "$nimbo" list | grep -qx '8 Mandelbrot on HEADLESS-2' || fail "list: $(as_user "$nimbo" list)"
+    as_user "$nimbo" list | grep -qx '4 Solid_Bubbles ours on HEADLESS-1' || fail "list: $(as_user "$nimbo" list)"
+    as_user "$nimbo" list | grep -qx '8 Mandelbrot ours on HEADLESS-2' || fail "list: $(as_user "$nimbo" list)"
 
     as_user "$nimbo" set 8 || fail "set without --output failed"
     both_blue() { shows HEADLESS-1 solid 0 0 255 && shows HEADLESS-2 solid 0 0 255; }
@@ -608,6 +612,174 @@ case_tray() {
     sleep 0.5
     if tray_item >/dev/null 2>&1; then fail "--no-tray offered an item"; fi
     [ ! -s "$work/wallpaper.log" ] || fail "the wallpaper said: $(cat "$work/wallpaper.log")"
+}
+
+# pixel OUTPUT X Y: "R G B" of one pixel of the output's picture.
+pixel() {
+    capture "$1" "$work/$1.ppm"
+    PYTHONPATH="$here/.." python3 -c '
+import sys
+from ppm import read_ppm
+w, h, rgb = read_ppm(sys.argv[1])
+i = 3 * (int(sys.argv[3]) * w + int(sys.argv[2]))
+print(*rgb[i:i + 3])' "$work/$1.ppm" "$2" "$3"
+}
+
+# near OUTPUT X Y R G B: that pixel is within 3 of R G B.
+near() {
+    local got
+    got="$(pixel "$1" "$2" "$3")" || return 1
+    read -r r g b <<<"$got"
+    [ $((r - $4)) -le 3 ] && [ $(($4 - r)) -le 3 ] && [ $((g - $5)) -le 3 ] && [ $(($5 - g)) -le 3 ] &&
+        [ $((b - $6)) -le 3 ] && [ $(($6 - b)) -le 3 ]
+}
+
+# The left button on the background reaches iMouse of the output pressed on, in its own pixels.
+# The headless sway has no input device, so a virtual pointer (tests/wayland/virtual_mouse) gives
+# its seat a pointer; sway's own `seat seat0 cursor` commands then place and press it, and the
+# virtual pointer drags (sway's cursor set warps the cursor without a motion event). The
+# wallpaper shows iMouse: red while the button is down, green x / width, blue y / height.
+case_mouse() {
+    start_sway main 'output HEADLESS-1 mode 640x480 position 0 0' 'output HEADLESS-2 mode 800x600 position 640 0 scale 2'
+    sway_msg create_output >/dev/null || fail "create_output"
+    start_wallpaper
+    cat >"$work/press.glsl" <<'GLSL'
+void mainImage(out vec4 colour, in vec2 at)
+{
+    colour = vec4(iMouse.z > 0.0 ? 1.0 : 0.0, iMouse.x / iResolution.x, iMouse.y / iResolution.y, 1.0);
+}
+GLSL
+    chmod a+r "$work/press.glsl"
+    as_user "$nimbo" set "$work/press.glsl" || fail "set of a Shadertoy file failed"
+    install -m 755 "$build/tests/wayland/virtual_mouse" "$work/virtual_mouse"
+    mkfifo -m 666 "$work/mouse.in"
+    (exec_as_user "$work/virtual_mouse" 1040 480 <"$work/mouse.in" >"$work/mouse.log" 2>&1) &
+    session_pids+=($!)
+    exec 7>"$work/mouse.in"
+    has_pointer() { sway_msg -t get_seats | grep -q '"capabilities": [13]'; }
+    wait_for 10 has_pointer || fail "the virtual pointer gave the seat no pointer"
+    # Both outputs show iMouse all zero: black, until a press.
+    wait_for 5 near HEADLESS-1 8 8 0 0 0 || fail "HEADLESS-1 before a press: $(pixel HEADLESS-1 8 8)"
+
+    cursor() { sway_msg "seat seat0 cursor $*" >/dev/null || fail "seat seat0 cursor $*"; }
+    # Pressed at (160, 120) of HEADLESS-1: x 1/4 of its width, y 3/4 of its height from the bottom.
+    cursor set 160 120
+    cursor press button1
+    wait_for 5 near HEADLESS-1 8 8 255 64 191 || fail "the press: $(pixel HEADLESS-1 8 8)"
+    near HEADLESS-2 8 8 0 0 0 || fail "HEADLESS-2 got HEADLESS-1's press: $(pixel HEADLESS-2 8 8)"
+    # Dragged to (320, 360): a warp of the seat's cursor is no motion, the mouse's move is.
+    echo "move 320 360" >&7
+    wait_for 5 near HEADLESS-1 8 8 255 128 64 || fail "the drag: $(pixel HEADLESS-1 8 8)"
+    cursor release button1
+    wait_for 5 near HEADLESS-1 8 8 0 128 64 || fail "the release: $(pixel HEADLESS-1 8 8)"
+
+    # HEADLESS-2 is 400 x 300 in the layout at scale 2: (100, 75) of it is pixel (200, 150) of 800 x 600.
+    cursor set 740 75
+    cursor press button1
+    wait_for 5 near HEADLESS-2 8 8 255 64 191 || fail "the press on HEADLESS-2: $(pixel HEADLESS-2 8 8)"
+    cursor release button1
+    near HEADLESS-1 8 8 0 128 64 || fail "HEADLESS-1 got HEADLESS-2's press: $(pixel HEADLESS-1 8 8)"
+}
+
+# set with a path or a name of the user's own folder: a file of any dialect and a folder show;
+# one that cannot be shown is refused with exit 1 and its first error, FILE:LINE:COL in the file's
+# own lines, and the wallpaper on screen stays; list gives every wallpaper with its dialect.
+case_files() {
+    probe_program
+    start_sway main 'output HEADLESS-1 mode 640x480'
+    mine="$work/data/nimbo-wallpaper/shaders"
+    mkdir -p "$mine" "$work/bad"
+    printf 'void mainImage(out vec4 c, in vec2 f)\n{\n    c = vec4(0.0, 1.0, 0.0, 1.0);\n}\n' >"$mine/Green.glsl"
+    printf 'uniform vec2 u_resolution;\nvoid main()\n{\n    gl_FragColor = vec4(1.0, 0.0, 1.0, 1.0);\n}\n' >"$work/magenta.frag"
+    mkdir -p "$mine/Counter"
+    printf 'void mainImage(out vec4 c, in vec2 f)\n{\n    c = texture(iChannel0, f / iResolution.xy) + vec4(1.0 / 256.0);\n}\n' >"$mine/Counter/Buffer A.glsl"
+    printf 'void mainImage(out vec4 c, in vec2 f)\n{\n    c = vec4(0.0, 0.0, texture(iChannel0, f / iResolution.xy).r, 1.0);\n}\n' >"$mine/Counter/Image.glsl"
+    printf '[Buffer A]\niChannel0 = "Buffer A"\n\n[Image]\niChannel0 = "Buffer A"\n' >"$mine/Counter/wallpaper.toml"
+    # What cannot be shown.
+    printf 'void mainImage(out vec4 c, in vec2 f)\n{\n    c = vec4(1.0);\n    c.r = undeclared;\n}\n' >"$work/bad/typo.glsl"
+    head -c 50000000 /dev/zero | tr '\0' 'a' >"$work/bad/huge.glsl"
+    printf 'void mainImage(out vec4 c, in vec2 f) { c = vec4(1); }\n\x01\x02\x03\n' >"$work/bad/binary.glsl"
+    printf 'void mainImage(out vec4 c, in vec2 f) { c = vec4(1); }\n' | iconv -t UTF-16 >"$work/bad/utf16.glsl"
+    mkdir -p "$work/bad/empty-folder" "$work/bad/manifest" "$work/bad/loop" "$work/bad/image"
+    printf 'void mainImage(out vec4 c, in vec2 f) { c = vec4(1); }\n' >"$work/bad/manifest/Image.glsl"
+    printf '[Image]\niChannel0 = { buffer = "Q" }\n' >"$work/bad/manifest/wallpaper.toml"
+    for pass in "Buffer A" "Buffer B" Image; do
+        printf 'void mainImage(out vec4 c, in vec2 f) { c = texture(iChannel0, f); }\n' >"$work/bad/loop/$pass.glsl"
+    done
+    printf '[Buffer A]\niChannel0 = "Buffer B"\n\n[Buffer B]\niChannel0 = "Buffer A"\n\n[Image]\niChannel0 = "Buffer A"\n' >"$work/bad/loop/wallpaper.toml"
+    printf 'void mainImage(out vec4 c, in vec2 f) { c = texture(iChannel0, f); }\n' >"$work/bad/image/Image.glsl"
+    printf '\x89PNG\r\n\x1a\nnot really a picture' >"$work/bad/image/stone.png"
+    printf '[Image]\niChannel0 = "stone.png"\n' >"$work/bad/image/wallpaper.toml"
+    # A picture of 30000 x 30000 pixels, as its header says.
+    mkdir -p "$work/bad/big"
+    cp "$work/bad/image/Image.glsl" "$work/bad/image/wallpaper.toml" "$work/bad/big/"
+    python3 -c '
+import struct, sys, zlib
+header = struct.pack(">IIBBBBB", 30000, 30000, 8, 6, 0, 0, 0)
+chunk = lambda kind, data: struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+sys.stdout.buffer.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IEND", b""))' >"$work/bad/big/stone.png"
+    chmod -R a+rX "$work/data" "$work/bad" "$work/magenta.frag"
+    # The user's folder comes from XDG_DATA_HOME, for the wallpaper and the command line alike.
+    as_mine() { as_user env XDG_DATA_HOME="$work/data" "$@"; }
+    (exec_as_user env XDG_DATA_HOME="$work/data" "$nimbo") >"$work/wallpaper.log" 2>&1 &
+    wallpaper_pid=$!
+    session_pids+=("$wallpaper_pid")
+    wait_for 10 as_user "$nimbo" query || fail "nimbo-wallpaper did not answer"
+
+    as_mine "$nimbo" set Green || fail "set of a name in the user's folder failed"
+    wait_for 5 shows HEADLESS-1 solid 0 255 0 || fail "Green is not shown"
+    as_user "$nimbo" list >"$work/list" || fail "list failed"
+    grep -qx '4 Solid_Bubbles ours' "$work/list" || fail "list: $(cat "$work/list")"
+    grep -qx -- '- Counter folder' "$work/list" || fail "list: $(cat "$work/list")"
+    grep -qx -- '- Green shadertoy on HEADLESS-1' "$work/list" || fail "list: $(cat "$work/list")"
+    # A relative path is the command line's own folder's ($work here).
+    as_user "$nimbo" set magenta.frag || fail "set of a path in the current folder failed"
+    wait_for 5 shows HEADLESS-1 solid 255 0 255 || fail "the Book of Shaders file is not shown"
+    as_user "$nimbo" query | grep -q '^HEADLESS-1 640x480 drawing magenta ' || fail "query: $(as_user "$nimbo" query)"
+    # A buffer that adds 1/256 to itself each frame: its picture grows frame after frame.
+    as_mine "$nimbo" set Counter || fail "set of a wallpaper folder failed"
+    sleep 1
+    capture HEADLESS-1 "$work/counter1.ppm"
+    sleep 1
+    capture HEADLESS-1 "$work/counter2.ppm"
+    [ "$(PYTHONPATH="$here/.." python3 -c '
+import sys
+from ppm import read_ppm
+a = read_ppm(sys.argv[1])[2][2]; b = read_ppm(sys.argv[2])[2][2]
+print(1 if 0 < a < b or (a == 255 and b == 255) else 0)' "$work/counter1.ppm" "$work/counter2.ppm")" = 1 ] ||
+        fail "the buffer does not count up"
+    as_user bash -c 'cd / && exec "$1" set magenta.frag' _ "$nimbo" 2>/dev/null
+    [ $? -eq 2 ] || fail "magenta.frag was found from another folder"
+
+    local bad="$work/bad" row line
+    local -a rows=(
+        # Mesa's column, as nimbo-shader check gives it for the same line in our own dialect.
+        "$bad/typo.glsl|$bad/typo.glsl:4:8: error: \`undeclared' undeclared"
+        "$bad/huge.glsl|$bad/huge.glsl: error: is 47.7 MB: a shader file is at most 1.0 MB"
+        "$bad/binary.glsl|$bad/binary.glsl: error: is not a text file: it holds binary bytes"
+        "$bad/utf16.glsl|$bad/utf16.glsl: error: is UTF-16 text: save it as UTF-8"
+        "$bad/empty-folder|$bad/empty-folder: error: "
+        "$bad/manifest|$bad/manifest/wallpaper.toml:2: error: "
+        "$bad/loop|$bad/loop/wallpaper.toml:"
+        "$bad/image|$bad/image/wallpaper.toml:2: error: stone.png is not a PNG or JPEG image"
+        "$bad/big|$bad/big/wallpaper.toml:2: error: stone.png is 30000x30000: an image is at most"
+        "$bad/missing.glsl|$bad/missing.glsl: error: cannot read: there is no such file"
+    )
+    for row in "${rows[@]}"; do
+        as_user "$nimbo" set "${row%%|*}" >"$work/out" 2>"$work/err"
+        local rc=$?
+        [ "$rc" -eq 1 ] || fail "set ${row%%|*} exited $rc, not 1: $(cat "$work/err")"
+        line="$(cat "$work/err")"
+        [ "$(wc -l <"$work/err")" -eq 1 ] || fail "set ${row%%|*} said more than one line: $line"
+        [[ "$line" == "nimbo-wallpaper: ${row#*|}"* ]] || fail "set ${row%%|*} said '$line', not 'nimbo-wallpaper: ${row#*|}...'"
+        kill -0 "$wallpaper_pid" 2>/dev/null || fail "the wallpaper died of ${row%%|*}"
+        as_user "$nimbo" query | grep -q '^HEADLESS-1 640x480 drawing Counter ' ||
+            fail "${row%%|*} changed the wallpaper: $(as_user "$nimbo" query)"
+    done
+    local before
+    before="$(frames HEADLESS-1)"
+    drawn() { [ "$(frames HEADLESS-1)" -ge "$1" ] 2>/dev/null; }
+    wait_for 5 drawn $((before + 3)) || fail "the wallpaper stopped drawing after the refusals"
 }
 
 "case_$case_name"

@@ -7,6 +7,19 @@
 
 std::vector<int32_t> selectedWallpapers;
 
+std::vector<UserWallpaper> userWallpapers;
+int userWallpaperListings = 0;
+std::vector<std::string> selectedUserWallpapers;
+
 void selectWallpaper(int32_t index) {
     selectedWallpapers.push_back(index);
+}
+
+std::vector<UserWallpaper> listUserWallpapers() {
+    ++userWallpaperListings;
+    return userWallpapers;
+}
+
+void selectUserWallpaper(const UserWallpaper& wallpaper) {
+    selectedUserWallpapers.push_back(wallpaper.path);
 }

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstring>
 #include <future>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -30,6 +31,9 @@ class Tray : public ::testing::Test {
 protected:
     void SetUp() override {
         selectedWallpapers.clear();
+        userWallpapers.clear();
+        userWallpaperListings = 0;
+        selectedUserWallpapers.clear();
         embedder = std::make_unique<DesktopEmbedder>(view.window());
         ASSERT_NE(trayHook, nullptr);
         drainQueue(view.window());
@@ -195,6 +199,57 @@ TEST_F(Tray, RightReleaseShowsTheMenuTable) {
     EXPECT_EQ(menu.entries[4].label, L"&退出");
     EXPECT_EQ(menu.entries[4].id, 1010u);
     EXPECT_FALSE(menu.entries[4].isSubmenu);
+}
+
+// The user's own wallpapers: a fourth submenu after the three, in the order of their list, ids
+// from 1100, a refused one greyed; the tray's own menu stays as it is around it.
+UserWallpaper mine(const std::string& name, bool refused = false) {
+    UserWallpaper w;
+    w.name = name;
+    w.path = "C:/game/Resources/Shaders/" + name + ".glsl";
+    w.refused = refused;
+    return w;
+}
+
+TEST_F(Tray, TheUsersWallpapersAreAFourthSubmenuWithIdsFrom1100) {
+    userWallpapers = {mine("Aurora"), mine("B&W"), mine("Broken", true), mine("极光")};
+    const OpenedMenu menu = openMenu(dismissMenu());
+    ASSERT_TRUE(menu.seen);
+    ASSERT_EQ(menu.entries.size(), 6u);
+    EXPECT_EQ(menu.entries[2].label, L"&集合");
+    const MenuEntry& sub = menu.entries[3];
+    EXPECT_TRUE(sub.isSubmenu);
+    EXPECT_EQ(sub.label, L"我的壁纸");
+    const struct {
+        std::wstring label;
+        UINT id;
+        bool greyed;
+    } expected[] = {
+        {L"Aurora", 1100, false}, {L"B&&W", 1101, false}, {L"Broken", 1102, true}, {L"极光", 1103, false},
+    };
+    ASSERT_EQ(sub.items.size(), std::size(expected));
+    for (size_t i = 0; i < sub.items.size(); ++i) {
+        EXPECT_EQ(sub.items[i].label, expected[i].label);
+        EXPECT_EQ(sub.items[i].id, expected[i].id);
+        EXPECT_EQ((sub.items[i].state & MF_GRAYED) != 0, expected[i].greyed) << i;
+    }
+    EXPECT_NE(menu.entries[4].type & MFT_SEPARATOR, 0u);
+    EXPECT_EQ(menu.entries[5].id, 1010u);
+}
+
+TEST_F(Tray, TheListIsReadAgainForEveryMenuAndAChoiceShowsItsFile) {
+    userWallpapers = {mine("Aurora")};
+    ASSERT_TRUE(openMenu(dismissMenu()).seen);
+    userWallpapers = {mine("Aurora"), mine("Coral")};
+    ASSERT_TRUE(openMenu(chooseMenuEntry(L"Coral")).seen);
+    EXPECT_EQ(userWallpaperListings, 2);
+    EXPECT_EQ(selectedUserWallpapers, std::vector<std::string>{"C:/game/Resources/Shaders/Coral.glsl"});
+    EXPECT_TRUE(selectedWallpapers.empty());
+    EXPECT_EQ(drainQueue(view.window()).commandsLeft, 0);
+    // The files are gone: so is the submenu, and the menu is the tray's own again.
+    userWallpapers.clear();
+    const OpenedMenu menu = openMenu(dismissMenu());
+    EXPECT_EQ(menu.entries.size(), 5u);
 }
 
 struct Choice {

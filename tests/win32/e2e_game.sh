@@ -326,6 +326,120 @@ menu_without_shell() {
     expect_eq "shaders opened" "$(opened_shaders | tr '\n' ' ')" "Solid_Bubbles.fsh Julia_Traps.fsh "
 }
 
+# share_of R G B FILE: the per mille of pixels of FILE within 4 of that colour in every channel
+# given (a channel given as - is not compared).
+share_of() {
+    PYTHONPATH="$repo/tests" python3 - "$@" <<'EOF'
+import sys
+from ppm import read_ppm
+
+want = [None if v == "-" else int(v) for v in sys.argv[1:4]]
+w, h, a = read_ppm(sys.argv[4])
+# Byte-wise in C rather than a pixel at a time: each given channel becomes a mask of 0 and 1
+# bytes, and the masks are ANDed as big integers, whose set bits are the near pixels.
+near = (1 << (w * h * 8)) - 1
+for k, t in enumerate(want):
+    if t is not None:
+        table = bytes(1 if abs(v - t) <= 4 else 0 for v in range(256))
+        near &= int.from_bytes(a[k:3 * w * h:3].translate(table), "big")
+if all(t is None for t in want):
+    near = w * h
+else:
+    near = near.bit_count()
+print(1000 * near // (w * h))
+EOF
+}
+
+# The user's own wallpapers, in a copy of the game whose Resources/Shaders the test writes to.
+# Files saved while the game runs are there the next time the menu opens, in a fourth submenu
+# "我的壁纸"; a file that does not build keeps the wallpaper on screen and cannot be chosen
+# (greyed) until it changes; without the files the menu is the nine's again. Wine's menus cannot
+# be read from another process, so the menu is worked with keys and its effect seen on screen
+# and in the files the game opened; desktop_tests reads the same menu's items and ids.
+user_game() {
+    local dir="$work/game"
+    mkdir -p "$dir"
+    cp "$game" "$dir/" && cp -r "$game_dir/Resources" "$dir/" || { fail "could not copy the game"; return 1; }
+    game_exe="$dir/$(basename "$game")"
+    user_shaders="$dir/Resources/Shaders"
+    # A Shadertoy picture that writes alpha 0 (the wallpaper shows it opaque), and one that does not build.
+    printf 'void mainImage(out vec4 colour, in vec2 at)\n{\n    colour = vec4(at.x / iResolution.x, 0.25, 0.75, 0.0);\n}\n' >"$user_shaders/Aurora.glsl"
+    printf 'void mainImage(out vec4 colour, in vec2 at)\n{\n    colour = vec4(undeclared, 1.0);\n}\n' >"$user_shaders/Broken.glsl"
+}
+
+# shows_within FILE R G B MIN: within 5 s the screen has at least MIN per mille of that colour
+# (share_of's channels); FILE keeps the last screenshot.
+shows_within() {
+    local i
+    for i in $(seq 1 25); do
+        screenshot "$1"
+        [ "$(share_of "$2" "$3" "$4" "$1")" -ge "$5" ] && return 0
+        sleep 0.2
+    done
+    return 1
+}
+
+# Behind the icons the fourth submenu is seen as the user sees it (user-menu.png).
+user_wallpapers_menu() {
+    user_game || return
+    start_shell exists || return
+    start_game "$(dirname "$game_exe")"
+    wait_for_view host || return
+    open_tray_menu || return
+    probe menu-keys DOWN DOWN DOWN DOWN RIGHT
+    sleep 1
+    screenshot "$work/menu.pnm"
+    pnmcut 0 0 360 220 "$work/menu.pnm" | pnmtopng >"$work/user-menu.png"
+    probe menu-keys ESCAPE ESCAPE
+    probe menu-closed 5000 || fail "the menu stayed open"
+    close_game
+    stop_shell
+}
+
+user_wallpapers() {
+    user_game || return
+    start_game "$(dirname "$game_exe")"
+    wait_for_view || return
+    open_tray_menu_over_view || return
+    probe menu-keys DOWN DOWN DOWN DOWN RIGHT RETURN
+    probe menu-closed 5000 || fail "the menu stayed open after a choice"
+    shows_within "$work/aurora.pnm" - 64 191 900 ||
+        fail "Aurora is not on screen: $(share_of - 64 191 "$work/aurora.pnm") per mille in its colours"
+    pnmtopng "$work/aurora.pnm" >"$work/aurora.png"
+
+    local attempt
+    for attempt in refused greyed; do
+        open_tray_menu_over_view || return
+        probe menu-keys DOWN DOWN DOWN DOWN RIGHT DOWN RETURN
+        sleep 1
+        probe menu-keys ESCAPE ESCAPE
+        probe menu-closed 5000
+        # A wallpaper that changed would have changed by now: a frame is drawn every 1/60 s.
+        sleep 0.5
+        screenshot "$work/after-broken.pnm"
+        expect_ge "per mille still in Aurora's colours, broken file $attempt" "$(share_of - 64 191 "$work/after-broken.pnm")" 900
+    done
+    probe state || fail "the game ended after a file that does not build"
+
+    # Mended, it may be chosen again, and shows.
+    printf 'void mainImage(out vec4 colour, in vec2 at)\n{\n    colour = vec4(0.9, 0.1, 0.1, 1.0);\n}\n' >"$user_shaders/Broken.glsl"
+    open_tray_menu_over_view || return
+    probe menu-keys DOWN DOWN DOWN DOWN RIGHT DOWN RETURN
+    probe menu-closed 5000
+    shows_within "$work/mended.pnm" 230 26 26 900 ||
+        fail "the mended file is not on screen: $(share_of 230 26 26 "$work/mended.pnm") per mille in its red"
+
+    # Without the files the fourth entry is the exit item again.
+    rm -f "$user_shaders/Aurora.glsl" "$user_shaders/Broken.glsl"
+    open_tray_menu_over_view || return
+    probe menu-keys DOWN DOWN DOWN DOWN RETURN
+    wait_game
+    expect_eq "exit code after the fourth entry, with no files of the user's" "$?" 0
+    # Broken.glsl was read when it was chosen and refused, and when it was chosen mended; its
+    # greyed entry in between could not be chosen.
+    expect_eq "reads of Broken.glsl" "$(grep -a 'CreateFileW' "$trace" | grep -c 'Broken\.glsl')" 2
+}
+
 # A second copy exits 0 at once and makes no window, from any directory.
 second_copy() {
     start_game
@@ -895,6 +1009,8 @@ case "$scenario" in
     no_shell) no_shell ;;
     other_directory) no_shell / ;;
     menu_without_shell) menu_without_shell ;;
+    user_wallpapers_menu) user_wallpapers_menu ;;
+    user_wallpapers) user_wallpapers ;;
     second_copy) second_copy ;;
     close_message) ended_by close-view ;;
     posted_quit) ended_by post-quit ;;

@@ -8,6 +8,8 @@
 //   menu-open MS        wait for the popup menu; print its rectangle
 //   menu-keys KEY...    press DOWN, UP, RIGHT, LEFT, RETURN or ESCAPE in it
 //   menu-closed MS      wait for the menu to go
+//   menu-items          the open menu's entries, in UTF-8: "entry_I=LABEL" and a submenu's
+//                       "entry_I_J=LABEL ID greyed|plain"
 //   views               how many windows titled "Wallpaper" exist, and whose
 //   max-views MS        the most such windows seen at once within MS
 //   close-view          post WM_CLOSE to the view
@@ -221,26 +223,72 @@ bool isView(HWND w)
     return std::wstring(title) == L"Wallpaper";
 }
 
+// The program manager's children, top first, as one look saw them.
+struct Child {
+    HWND window;
+    std::wstring kind;  // "view" or the class name
+    bool shown;
+    bool operator==(const Child& o) const { return window == o.window && kind == o.kind && shown == o.shown; }
+};
+
+std::vector<Child> childrenOnce(HWND progman)
+{
+    std::vector<Child> children;
+    for (HWND w = GetWindow(progman, GW_CHILD); w; w = GetWindow(w, GW_HWNDNEXT))
+        children.push_back({w, isView(w) ? L"view" : className(w), (GetWindowLongPtrW(w, GWL_STYLE) & WS_VISIBLE) != 0});
+    return children;
+}
+
+// A walk sibling by sibling is no snapshot: a window the game restacks or shows between two calls
+// makes it skip windows or see a view shown where it stood hidden a moment before (a new view
+// passes hidden through the top of the program manager's children on its way below the icon
+// view). Two walks in a row that agree saw one Z order.
+std::vector<Child> childrenOf(HWND progman)
+{
+    std::vector<Child> last = childrenOnce(progman);
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        std::vector<Child> again = childrenOnce(progman);
+        if (again == last) break;
+        last = std::move(again);
+    }
+    return last;
+}
+
+std::string describe(const std::vector<Child>& children)
+{
+    std::string text;
+    for (const Child& c : children) {
+        char step[96];
+        snprintf(step, sizeof step, "%s%ls%s", text.empty() ? "" : ",", c.kind.c_str(), c.shown ? "" : "(hidden)");
+        text += step;
+    }
+    return text.empty() ? "-" : text;
+}
+
 // The newer tree: every shown view among the program manager's children stands right below the
 // icon view, with only views between (views of several monitors do not overlap, so their own order
 // does not matter), and the shell's WorkerW child lies below the icon view. A hidden view covers
 // nothing, wherever it is.
-bool viewsRightBelowIconView(HWND progman)
+bool viewsRightBelowIconView(const std::vector<Child>& children)
 {
-    if (!progman || !FindWindowExW(progman, nullptr, L"SHELLDLL_DefView", nullptr)) return false;
     enum { AboveIconView, InBlock, BelowBlock } at = AboveIconView;
     int shownViews = 0;
-    for (HWND w = GetWindow(progman, GW_CHILD); w; w = GetWindow(w, GW_HWNDNEXT)) {
-        const bool view = isView(w);
-        if (view && (GetWindowLongPtrW(w, GWL_STYLE) & WS_VISIBLE)) {
+    for (const Child& c : children) {
+        const bool view = c.kind == L"view";
+        if (view && c.shown) {
             if (at != InBlock) return false;
             ++shownViews;
         }
-        if (at == AboveIconView && className(w) == L"WorkerW") return false;
-        if (className(w) == L"SHELLDLL_DefView") at = InBlock;
+        if (at == AboveIconView && c.kind == L"WorkerW") return false;
+        if (c.kind == L"SHELLDLL_DefView") at = InBlock;
         else if (at == InBlock && !view) at = BelowBlock;
     }
     return shownViews > 0;
+}
+
+bool viewsRightBelowIconView(HWND progman)
+{
+    return progman && viewsRightBelowIconView(childrenOf(progman));
 }
 
 // The GetTickCount at which the view's process was created.
@@ -268,15 +316,21 @@ int sampleZOrder(DWORD origin, DWORD span, const std::vector<DWORD>& times)
     std::vector<std::string> at(times.size());
     DWORD placedAt = 0, fillAt = 0, outOfPlace = 0, lastSample = 0, firstOut = 0;
     bool placed = false, filled = false, settled = false, wasInPlace = false;
-    std::string sizeWhenPlaced = "-";
+    std::string sizeWhenPlaced = "-", firstOutChildren = "-";
+    bool outSeen = false;
     for (;;) {
         const DWORD t = now() - origin;
         HWND progman = FindWindowA("progman", "Program Manager");
         HWND view = findView();
-        const bool inPlace = viewsRightBelowIconView(progman);
+        const std::vector<Child> children = progman ? childrenOf(progman) : std::vector<Child>{};
+        const bool inPlace = viewsRightBelowIconView(children);
         if (settled && !wasInPlace) {
             outOfPlace += t - lastSample;
             if (!firstOut) firstOut = lastSample;
+        }
+        if (settled && !inPlace && !outSeen) {
+            outSeen = true;
+            firstOutChildren = describe(children);
         }
         if (inPlace) settled = true;
         wasInPlace = inPlace;
@@ -305,6 +359,8 @@ int sampleZOrder(DWORD origin, DWORD span, const std::vector<DWORD>& times)
     for (std::size_t i = 0; i < times.size(); ++i) printf("right_below_at_%lu=%s\n", times[i], at[i].c_str());
     printf("ever_in_place=%d\nout_of_place_ms=%lu\nfirst_out_of_place_at=%lu\n", settled ? 1 : 0, outOfPlace,
            firstOut);
+    // The program manager's children as the first sample out of place found them, top first.
+    printf("first_out_of_place_children=%s\n", firstOutChildren.c_str());
     printf("size_when_placed=%s\n", sizeWhenPlaced.c_str());
     if (placed && filled) printf("fill_after_ms=%lu\n", fillAt - placedAt);
     return 0;
@@ -452,6 +508,32 @@ int menuClosed(DWORD timeout)
         Sleep(5);
     }
     puts("menu=0");
+    return 0;
+}
+
+std::string utf8(const std::wstring& text)
+{
+    std::string out(text.size() * 4 + 1, '\0');
+    const int n = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, &out[0], static_cast<int>(out.size()), nullptr, nullptr);
+    out.resize(n > 0 ? static_cast<std::size_t>(n - 1) : 0);
+    return out;
+}
+
+int menuItems()
+{
+    HWND window = findOpenMenuWindow();
+    const HMENU menu = window ? reinterpret_cast<HMENU>(SendMessageW(window, 0x01E1, 0, 0)) : nullptr;  // MN_GETHMENU
+    if (!menu) return puts("entries=0"), 1;
+    const std::vector<MenuEntry> entries = readMenu(menu);
+    printf("entries=%zu\n", entries.size());
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        printf("entry_%zu=%s\n", i, utf8(entries[i].label).c_str());
+        for (std::size_t j = 0; j < entries[i].items.size(); ++j) {
+            const MenuEntry& item = entries[i].items[j];
+            printf("entry_%zu_%zu=%s %u %s\n", i, j, utf8(item.label).c_str(), item.id,
+                   (item.state & MF_GRAYED) ? "greyed" : "plain");
+        }
+    }
     return 0;
 }
 
@@ -603,6 +685,7 @@ int wmain(int argc, wchar_t** argv)
     if (command == L"menu-open") return menuOpen(ms);
     if (command == L"menu-closed") return menuClosed(ms);
     if (command == L"menu-keys") return menuKeys(argc - 2, argv + 2);
+    if (command == L"menu-items") return menuItems();
     if (command == L"wait-gone") return waitGone(ms);
     if (command == L"cover") return argc > 3 ? cover(argv[2], static_cast<DWORD>(_wtoi(argv[3])), argc > 4 ? argv[4] : nullptr) : 2;
     if (command == L"monitor-views") return monitorViews();

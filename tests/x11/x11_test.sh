@@ -13,6 +13,8 @@
 #   foreign   another program's desktop window: at start the wallpaper exits 1 with its line; one
 #             that comes later makes it step aside until the window goes
 #   commands  quit ends the wallpaper; the loss of the X server ends it with its line
+#   mouse     a press and a drag on the desktop reach the pressed monitor's iMouse alone, in its
+#             pixels; a window's click is the window's, and openbox's root menu still opens
 set -uo pipefail
 
 case_name="$1"
@@ -91,8 +93,8 @@ case_set() {
     right_blue() { shows R solid 0 0 255; }
     wait_for 5 right_blue || fail "R did not change"
     shows L probe || fail "L changed with R"
-    in_session "$nimbo" list | grep -qx '4 Solid_Bubbles on L' || fail "list: $(in_session "$nimbo" list)"
-    in_session "$nimbo" list | grep -qx '8 Mandelbrot on R' || fail "list: $(in_session "$nimbo" list)"
+    in_session "$nimbo" list | grep -qx '4 Solid_Bubbles ours on L' || fail "list: $(in_session "$nimbo" list)"
+    in_session "$nimbo" list | grep -qx '8 Mandelbrot ours on R' || fail "list: $(in_session "$nimbo" list)"
 
     in_session "$nimbo" set 8 || fail "set without --output failed"
     both_blue() { shows L solid 0 0 255 && shows R solid 0 0 255; }
@@ -223,6 +225,75 @@ case_commands() {
     [ "$rc" -eq 1 ] || fail "the wallpaper exited $rc after its X server went, not 1"
     [ "$(cat "$work/wallpaper.log")" = "nimbo-wallpaper: lost the connection to the X server" ] ||
         fail "the wallpaper said '$(cat "$work/wallpaper.log")'"
+}
+
+# pixel_at X Y: "R G B" of one pixel of the screen.
+pixel_at() {
+    capture "$1" "$2" 1 1 "$work/pixel.ppm"
+    PYTHONPATH="$here/.." python3 -c '
+import sys
+from ppm import read_ppm
+print(*read_ppm(sys.argv[1])[2][:3])' "$work/pixel.ppm"
+}
+
+# near_at X Y R G B: that pixel of the screen is within 3 of R G B.
+near_at() {
+    local r g b
+    read -r r g b <<<"$(pixel_at "$1" "$2")"
+    [ $((r - $3)) -le 3 ] && [ $(($3 - r)) -le 3 ] && [ $((g - $4)) -le 3 ] && [ $(($4 - g)) -le 3 ] &&
+        [ $((b - $5)) -le 3 ] && [ $(($5 - b)) -le 3 ]
+}
+
+# move_to X Y: the pointer moves there as a mouse would move it, through XTest (xdotool's absolute
+# mousemove warps the pointer, which XInput reports as no raw motion at all).
+move_to() {
+    in_session python3 -c '
+import ctypes, sys
+x11, xtest = ctypes.CDLL("libX11.so.6"), ctypes.CDLL("libXtst.so.6")
+x11.XOpenDisplay.restype = ctypes.c_void_p
+display = ctypes.c_void_p(x11.XOpenDisplay(None))
+sys.exit(0 if display and xtest.XTestFakeMotionEvent(display, -1, int(sys.argv[1]), int(sys.argv[2]), 0) and x11.XSync(display, 0) else 1)' "$1" "$2"
+}
+
+# The left button on the desktop reaches iMouse of the monitor pressed on, in its pixels, through
+# XInput 2's raw events; a press on a window does not; openbox's root menu still opens. The
+# wallpaper shows iMouse: red while the button is down, green x / width, blue y / height.
+case_mouse() {
+    desktop
+    start_client wallpaper "$nimbo"; wallpaper_pid=$client_pid; sleep 2
+    wait_for 10 drawn L 3 || fail "L draws nothing: $(in_session "$nimbo" query)"
+    cat >"$work/press.glsl" <<'GLSL'
+void mainImage(out vec4 colour, in vec2 at)
+{
+    colour = vec4(iMouse.z > 0.0 ? 1.0 : 0.0, iMouse.x / iResolution.x, iMouse.y / iResolution.y, 1.0);
+}
+GLSL
+    in_session "$nimbo" set "$work/press.glsl" || fail "set of a Shadertoy file failed"
+    wait_for 5 near_at 8 8 0 0 0 || fail "L before a press: $(pixel_at 8 8)"
+    # Pressed at (200, 150) of L: x 1/4 of its width, y 3/4 of its height from the bottom.
+    in_session xdotool mousemove 200 150 mousedown 1 || fail "xdotool"
+    wait_for 5 near_at 8 8 255 64 191 || fail "the press: $(pixel_at 8 8)"
+    near_at 808 8 0 0 0 || fail "R got L's press: $(pixel_at 808 8)"
+    move_to 400 450 || fail "XTest motion"
+    wait_for 5 near_at 8 8 255 128 64 || fail "the drag: $(pixel_at 8 8)"
+    in_session xdotool mouseup 1 || fail "xdotool"
+    wait_for 5 near_at 8 8 0 128 64 || fail "the release: $(pixel_at 8 8)"
+    # R is 1120 x 600 at (800, 0): (280, 450) of it is x 1/4, y 1/4 from the bottom.
+    in_session xdotool mousemove 1080 450 mousedown 1 mouseup 1 || fail "xdotool"
+    wait_for 5 near_at 808 8 0 64 64 || fail "the click on R: $(pixel_at 808 8)"
+    near_at 8 8 0 128 64 || fail "L got R's click: $(pixel_at 8 8)"
+
+    # A window's click is the window's: openbox's root menu opens on a right click, and a left
+    # press inside another program's window leaves iMouse alone.
+    in_session xdotool mousemove 600 300 click 3 || fail "xdotool click"
+    wait_for 5 shown_at +600+300 || fail "a right click on the desktop did not open openbox's menu"
+    in_session xdotool key Escape
+    start_client xlogo xlogo -geometry 300x200+100+100
+    xlogo_shown() { in_session wmctrl -l -x | grep -q xlogo; }
+    wait_for 10 xlogo_shown || fail "xlogo did not come"
+    in_session xdotool mousemove 250 200 mousedown 1 mouseup 1 || fail "xdotool"
+    sleep 0.5
+    near_at 8 8 0 128 64 || fail "a click on a window reached the wallpaper: $(pixel_at 8 8)"
 }
 
 "case_$case_name"

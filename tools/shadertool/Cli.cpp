@@ -10,10 +10,10 @@
 
 #include "2d/Scene.h"
 #include "base/Director.h"
-#include "renderer/Renderer.h"
 #include "renderer/SurfaceCanvas.h"
 #include "renderer/backend/GL.h"
 #include "platform/FileUtils.h"
+#include "renderer/Renderer.h"
 #include "shadertool/Cost.h"
 #include "shadertool/Desktop.h"
 #include "shadertool/OffscreenView.h"

@@ -130,19 +130,11 @@ void checkPass(const WallpaperPlan& plan, const PlannedPass& pass, WallpaperChec
     const WrappedShader& wrapped = checked.wrapped;
     const auto* gl = dynamic_cast<const cocos2d::backend::ProgramGL*>(program);
     checked.built = gl && gl->getHandle() != 0;
-    if (!wrapped.refusal.empty()) {
-        check.diagnostics.push_back(make(pass.path, 0, 0, Severity::Error, wrapped.refusal));
-    } else {
-        BuildOrigin origin;
-        origin.dialect = wrapped.dialect;
-        origin.map = &wrapped.map;
-        origin.commonFile = plan.commonPath;
-        const BuildLogs logs = readBuildLogs(wrapped.vertex, wrapped.fragment);
-        for (const Diagnostic& d : diagnoseBuild(pass.path, pass.text, logs, checked.built, origin))
-            check.diagnostics.push_back(d);
+    for (const Diagnostic& d : diagnosePassBuild(pass.path, pass.text, wrapped, plan.commonPath, checked.built))
+        check.diagnostics.push_back(d);
+    if (wrapped.refusal.empty())
         for (const std::string& adjustment : wrapped.adjustments)
             check.diagnostics.push_back(make(pass.path, 0, 0, Severity::Note, adjustment));
-    }
     if (checked.built) {
         for (const auto& uniform : gl->getActiveUniforms())
             checked.uniforms.push_back({uniform.first, uniform.second.glType, uniform.second.count});

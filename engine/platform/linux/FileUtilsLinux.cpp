@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdint>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -84,7 +85,23 @@ PathInfo FileUtilsLinux::getPathInfo(const std::string& path) const
     result.exists = true;
     result.directory = S_ISDIR(info.st_mode);
     result.size = result.directory ? 0 : static_cast<std::uint64_t>(info.st_size);
+    result.modified = static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
     return result;
+}
+
+std::vector<std::string> FileUtilsLinux::listFolder(const std::string& path) const
+{
+    std::vector<std::string> names;
+    DIR* folder = path.empty() ? nullptr : opendir(path.c_str());
+    if (!folder)
+        return names;
+    while (const dirent* entry = readdir(folder)) {
+        const std::string name = entry->d_name;
+        if (name != "." && name != "..")
+            names.push_back(name);
+    }
+    closedir(folder);
+    return names;
 }
 
 bool FileUtilsLinux::readFileUpTo(const std::string& path, std::size_t limit, std::string& content) const

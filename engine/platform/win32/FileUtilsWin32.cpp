@@ -110,7 +110,31 @@ PathInfo FileUtilsWin32::getPathInfo(const std::string& path) const
     result.directory = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
     if (!result.directory)
         result.size = (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+    result.modified = static_cast<std::int64_t>((static_cast<std::uint64_t>(data.ftLastWriteTime.dwHighDateTime) << 32) |
+                                                data.ftLastWriteTime.dwLowDateTime);
     return result;
+}
+
+std::vector<std::string> FileUtilsWin32::listFolder(const std::string& path) const
+{
+    std::vector<std::string> names;
+    if (path.empty())
+        return names;
+    std::wstring pattern = toWide(path);
+    if (pattern.back() != L'/' && pattern.back() != L'\\')
+        pattern += L'\\';
+    pattern += L'*';
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW(pattern.c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE)
+        return names;
+    do {
+        const std::wstring name = found.cFileName;
+        if (name != L"." && name != L"..")
+            names.push_back(toUtf8(name));
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+    return names;
 }
 
 bool FileUtilsWin32::readFileUpTo(const std::string& path, std::size_t limit, std::string& content) const

@@ -12,6 +12,7 @@ public:
     bool isFileExist(const std::string& path) const override;
     PathInfo getPathInfo(const std::string& path) const override;
     bool readFileUpTo(const std::string& path, std::size_t limit, std::string& content) const override;
+    std::vector<std::string> listFolder(const std::string& path) const override;
 
 protected:
     std::string executableFolder() const override;

@@ -11,6 +11,7 @@ namespace backend {
 namespace {
 
 int liveGLPrograms = 0;
+int linkFailures = 0;
 
 // Bytes of storage for one element of a GLSL 1.10 uniform type; 0 for samplers and for any type
 // the uniform upload does not know, so such a uniform is never written or sent.
@@ -111,6 +112,11 @@ int ProgramGL::liveProgramCount()
     return liveGLPrograms;
 }
 
+int ProgramGL::linkFailureCount()
+{
+    return linkFailures;
+}
+
 void ProgramGL::compileProgram()
 {
     const GLuint vertex = compileStage(GL_VERTEX_SHADER, _vertexShader);
@@ -141,6 +147,7 @@ void ProgramGL::compileProgram()
         // The one line the engine ever writes; without a line feed, as callers parsing stdout expect.
         std::fputs("cocos2d: ERROR: cocos2d::backend::ProgramGL::compileProgram: failed to link program ", stdout);
         std::fflush(stdout);
+        ++linkFailures;
         gl::DeleteProgram(_program);
         _program = 0;
     }

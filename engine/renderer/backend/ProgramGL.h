@@ -22,6 +22,9 @@ public:
 
     // Live ProgramGL objects with a GL program behind them, for leak checks.
     static int liveProgramCount();
+    // Links that failed in the process so far: each wrote the engine's one line, without a line
+    // feed, so a program that writes lines of its own after it knows to end that line first.
+    static int linkFailureCount();
 
 private:
     void compileProgram();

@@ -1,5 +1,6 @@
 #include "renderer/backend/RenderTarget.h"
 
+#include "renderer/backend/Device.h"
 #include "renderer/backend/GL.h"
 
 namespace cocos2d {
@@ -27,9 +28,11 @@ int RenderTarget::liveTargetCount()
 
 void RenderTarget::deleteObjects()
 {
-    if (_framebuffers[0] != 0 || _framebuffers[1] != 0)
+    // A lost context took the objects with it; the same names may be another's now.
+    const bool ours = _generation == Device::getInstance()->contextGeneration();
+    if (ours && (_framebuffers[0] != 0 || _framebuffers[1] != 0))
         gl::DeleteFramebuffers(2, _framebuffers);
-    if (_textures[0] != 0 || _textures[1] != 0)
+    if (ours && (_textures[0] != 0 || _textures[1] != 0))
         gl::DeleteTextures(2, _textures);
     _framebuffers[0] = _framebuffers[1] = 0;
     _textures[0] = _textures[1] = 0;
@@ -53,6 +56,7 @@ bool RenderTarget::resize(int width, int height)
     gl::GetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &drawing);
     gl::GetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &reading);
 
+    _generation = Device::getInstance()->contextGeneration();
     const GLint internal = _format == TargetFormat::Half ? GL_RGBA16F : GL_RGBA32F;
     gl::GenTextures(2, _textures);
     gl::GenFramebuffers(2, _framebuffers);

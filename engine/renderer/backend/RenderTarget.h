@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 #include "base/Ref.h"
 
 namespace cocos2d {
@@ -47,6 +49,7 @@ private:
     TargetFormat _format;
     unsigned int _textures[2] = {0, 0};
     unsigned int _framebuffers[2] = {0, 0};
+    uint32_t _generation = 0;  // the context its objects were made in
     int _current = 0;
     int _width = 0;
     int _height = 0;

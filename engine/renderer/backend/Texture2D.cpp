@@ -1,5 +1,6 @@
 #include "renderer/backend/Texture2D.h"
 
+#include "renderer/backend/Device.h"
 #include "renderer/backend/GL.h"
 
 namespace cocos2d {
@@ -9,7 +10,8 @@ namespace {
 int liveTextures = 0;
 }
 
-Texture2D::Texture2D(int width, int height, const unsigned char* rgba) : _width(width), _height(height)
+Texture2D::Texture2D(int width, int height, const unsigned char* rgba)
+    : _generation(Device::getInstance()->contextGeneration()), _width(width), _height(height)
 {
     ++liveTextures;
     if (!gl::texturesLoaded() || width < 1 || height < 1 || !rgba)
@@ -35,7 +37,8 @@ Texture2D::Texture2D(int width, int height, const unsigned char* rgba) : _width(
 Texture2D::~Texture2D()
 {
     --liveTextures;
-    if (_texture != 0)
+    // A lost context took the texture with it; the same name may be another's now.
+    if (_texture != 0 && _generation == Device::getInstance()->contextGeneration())
         gl::DeleteTextures(1, &_texture);
 }
 

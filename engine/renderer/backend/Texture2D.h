@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 #include "base/Ref.h"
 
 namespace cocos2d {
@@ -24,6 +26,7 @@ public:
 
 private:
     unsigned int _texture = 0;
+    uint32_t _generation;  // the context it was made in
     int _width = 0;
     int _height = 0;
 };

@@ -2,6 +2,7 @@
 
 #include <initializer_list>
 
+#include "renderer/backend/Device.h"
 #include "renderer/backend/GL.h"
 
 namespace cocos2d {
@@ -21,7 +22,8 @@ GLint wrapMode(TextureWrap wrap)
 
 } // namespace
 
-TextureSampler::TextureSampler(TextureFilter filter, TextureWrap wrap) : _filter(filter), _wrap(wrap)
+TextureSampler::TextureSampler(TextureFilter filter, TextureWrap wrap)
+    : _generation(Device::getInstance()->contextGeneration()), _filter(filter), _wrap(wrap)
 {
     if (!gl::texturesLoaded())
         return;
@@ -37,7 +39,8 @@ TextureSampler::TextureSampler(TextureFilter filter, TextureWrap wrap) : _filter
 
 TextureSampler::~TextureSampler()
 {
-    if (_sampler != 0)
+    // A lost context took the sampler with it.
+    if (_sampler != 0 && _generation == Device::getInstance()->contextGeneration())
         gl::DeleteSamplers(1, &_sampler);
 }
 

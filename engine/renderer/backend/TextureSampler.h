@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 namespace cocos2d {
 namespace backend {
 
@@ -21,6 +23,7 @@ public:
 
 private:
     unsigned int _sampler = 0;
+    uint32_t _generation;  // the context it was made in
     TextureFilter _filter;
     TextureWrap _wrap;
 };
