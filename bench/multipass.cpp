@@ -189,9 +189,10 @@ int main(int argc, char** argv)
                 rss10 = bench::residentKiB();
             }
         }
-        shown.reset();
+        // As at switch 10: one wallpaper shown.
         malloc_trim(0);
         const long rssEnd = bench::residentKiB();
+        shown.reset();
         bench::printInfo("switch to a 4-buffer wallpaper (build, size, first frame)", buildMs / switches, "ms");
         bench::printResult("resident growth from switch 10 to the last", double(rssEnd - rss10), "KiB",
                            "< 1024 KiB", rssEnd - rss10 < 1024);
