@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -167,17 +168,20 @@ int main(int argc, char** argv)
         bench::printInfo("frame with a buffer pass over the plain pass", ms[0] > 0 ? ms[1] / ms[0] : 0.0, "x");
     }
 
-    // Build, size, draw and free a wallpaper of four buffers, again and again.
+    // Build, size, draw and free a wallpaper of four buffers, again and again; as in a switch, the
+    // next one is built before the last one goes.
     {
         const WallpaperPlan plan = buffers(4);
         long rss10 = 0;
         double buildMs = 0.0;
+        std::unique_ptr<PassRunner> shown;
         for (int i = 0; i < switches; ++i) {
             const auto start = std::chrono::steady_clock::now();
-            PassRunner runner;
-            runner.build(plan);
-            runner.resize(width, height);
-            runner.drawFrame(frameAt(0, width, height));
+            std::unique_ptr<PassRunner> next(new PassRunner());
+            next->build(plan);
+            shown = std::move(next);
+            shown->resize(width, height);
+            shown->drawFrame(frameAt(0, width, height));
             gl::Finish();
             buildMs += bench::secondsSince(start) * 1000.0;
             if (i == 9) {
@@ -185,8 +189,10 @@ int main(int argc, char** argv)
                 rss10 = bench::residentKiB();
             }
         }
+        // As at switch 10: one wallpaper shown.
         malloc_trim(0);
         const long rssEnd = bench::residentKiB();
+        shown.reset();
         bench::printInfo("switch to a 4-buffer wallpaper (build, size, first frame)", buildMs / switches, "ms");
         bench::printResult("resident growth from switch 10 to the last", double(rssEnd - rss10), "KiB",
                            "< 1024 KiB", rssEnd - rss10 < 1024);

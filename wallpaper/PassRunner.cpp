@@ -234,6 +234,8 @@ bool PassRunner::resize(int width, int height)
     for (auto& pass : _passes)
         if (pass->target && (pass->target->width() != width || pass->target->height() != height || !pass->target->isValid()))
             ok = pass->target->resize(width, height) && ok;
+    // The last wallpaper's pictures that no target here took.
+    backend::RenderTarget::releaseSpares();
     return ok;
 }
 

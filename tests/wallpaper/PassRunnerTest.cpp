@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -58,6 +59,12 @@ protected:
             return;
         ASSERT_TRUE(cocos2d::gl::texturesLoaded()) << "Mesa gives OpenGL 4.5: the texture functions are there";
         cocos2d::gl::Viewport(0, 0, viewSize, viewSize);
+    }
+    void TearDown() override
+    {
+        // The next test's context shares nothing with this one: no picture may wait for it.
+        cocos2d::backend::RenderTarget::releaseSpares();
+        GLContextTest::TearDown();
     }
 
     FrameInputs frameAt(int index) const
@@ -184,10 +191,13 @@ TEST_F(PassRunnerTest, APassThatDoesNotBuildIsNamedAndNothingIsLeft)
 }
 
 // Everything a wallpaper of four buffers and an image made goes with it, however often it is made.
+// As in a switch, each is built before the last one goes: from the second round on its targets
+// take the last one's pictures, which must start at 0 again.
 TEST_F(PassRunnerTest, ASwitchFreesEveryProgramTargetTextureAndBuffer)
 {
+    using cocos2d::backend::RenderTarget;
     const int programs = cocos2d::backend::ProgramGL::liveProgramCount();
-    const int targets = cocos2d::backend::RenderTarget::liveTargetCount();
+    const int targets = RenderTarget::liveTargetCount();
     const int textures = cocos2d::backend::Texture2D::liveTextureCount();
     const int buffers = cocos2d::backend::Buffer::liveBufferCount();
     WallpaperPlan plan;
@@ -202,15 +212,34 @@ TEST_F(PassRunnerTest, ASwitchFreesEveryProgramTargetTextureAndBuffer)
     plan.images.push_back(photo);
     plan.passes[4].channels[1].kind = ChannelSource::Kind::Image;
     plan.passes[4].channels[1].image = 0;
+    std::unique_ptr<PassRunner> shown;
     for (int round = 0; round < 5; ++round) {
-        PassRunner runner;
-        ASSERT_TRUE(runner.build(plan));
-        ASSERT_TRUE(runner.resize(viewSize, viewSize));
-        EXPECT_EQ(countAfter(runner, 2), 2);
-        EXPECT_EQ(cocos2d::backend::RenderTarget::liveTargetCount(), targets + 4);
+        std::unique_ptr<PassRunner> next(new PassRunner());
+        ASSERT_TRUE(next->build(plan));
+        shown = std::move(next);
+        ASSERT_TRUE(shown->resize(viewSize, viewSize));
+        EXPECT_EQ(countAfter(*shown, 2), 2) << "round " << round;
+        EXPECT_EQ(RenderTarget::liveTargetCount(), targets + 4);
+        EXPECT_EQ(RenderTarget::spareCount(), 0) << "round " << round << " took them all";
     }
+
+    // A wallpaper that wants other sizes lets the pictures it did not take go.
+    WallpaperPlan one;
+    one.passes = {pass(PassId::BufferA, kCount, readBuffer(PassId::BufferA, true)),
+                  pass(PassId::Image, kShowCount, readBuffer(PassId::BufferA, false))};
+    std::unique_ptr<PassRunner> smaller(new PassRunner());
+    ASSERT_TRUE(smaller->build(one));
+    shown.reset();
+    EXPECT_EQ(RenderTarget::spareCount(), 4);
+    ASSERT_TRUE(smaller->resize(viewSize / 2, viewSize / 2));
+    EXPECT_EQ(RenderTarget::spareCount(), 0);
+    EXPECT_EQ(countAfter(*smaller, 3), 3);
+    // With no target waiting, nothing is kept.
+    smaller.reset();
+    EXPECT_EQ(RenderTarget::spareCount(), 0);
+
     EXPECT_EQ(cocos2d::backend::ProgramGL::liveProgramCount(), programs);
-    EXPECT_EQ(cocos2d::backend::RenderTarget::liveTargetCount(), targets);
+    EXPECT_EQ(RenderTarget::liveTargetCount(), targets);
     EXPECT_EQ(cocos2d::backend::Texture2D::liveTextureCount(), textures);
     EXPECT_EQ(cocos2d::backend::Buffer::liveBufferCount(), buffers);
 }

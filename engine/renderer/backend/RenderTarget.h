@@ -43,8 +43,18 @@ public:
     // Live RenderTarget objects, for leak checks.
     static int liveTargetCount();
 
+    // A target freed with its pictures keeps them as spares, so that the next wallpaper's target
+    // of the same size and format takes them instead of making new ones: the driver's storage for
+    // a float picture is one large heap block, and freeing and making blocks of that size at every
+    // switch leaves the C heap growing in steps of one picture. Pictures are kept only while a
+    // target not sized yet is alive (the next wallpaper is built before the last one goes);
+    // whoever sizes the new targets drops what none of them took.
+    static void releaseSpares();
+    static int spareCount();
+
 private:
     void deleteObjects();
+    bool takeSpare(int width, int height);
 
     TargetFormat _format;
     unsigned int _textures[2] = {0, 0};
