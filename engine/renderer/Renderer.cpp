@@ -88,7 +88,7 @@ void Renderer::drawCustomCommand(CustomCommand* command)
 {
     if (command->drawsItself()) {
         command->drawItself();
-        return true;
+        return;
     }
     backend::ProgramState* state = command->getProgramState();
     if (!state)
