@@ -37,7 +37,7 @@ GLViewImpl* GLViewImpl::createSharing(const std::string& viewName, const Rect& r
     if (!shareWith || !shareWith->_mainWindow)
         return nullptr;
     auto* view = new (std::nothrow) GLViewImpl();
-    if (view && view->initWithRect(viewName, rect, false, shareWith->_mainWindow, true)) {
+    if (view && view->initWithRect(viewName, rect, false, shareWith->_mainWindow, false)) {
         // Presented right after the first view, in the same frame: a second wait for the
         // vertical blank would halve the frame rate.
         glfwSwapInterval(0);
