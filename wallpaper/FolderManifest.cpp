@@ -266,11 +266,11 @@ private:
         PassId pass;
         if (!passFromName(name, pass))
             return fail("unknown section [" + name + "]: the passes are Image, Buffer A to Buffer D and Common");
-        PassSpec& spec = _manifest.pass(pass);
-        if (spec.declared)
+        PassSpec& entry = _manifest.pass(pass);
+        if (entry.declared)
             return fail("[" + name + "] appears twice");
-        spec.declared = true;
-        spec.line = _number;
+        entry.declared = true;
+        entry.line = _number;
         _section = Section::Pass;
         _pass = pass;
         _given.assign(6, false);
@@ -289,7 +289,7 @@ private:
             _commonFileGiven = true;
             return fileName(value, _manifest.commonFile);
         }
-        PassSpec& spec = _manifest.pass(_pass);
+        PassSpec& entry = _manifest.pass(_pass);
         static const char* const keys[] = {"file", "format", "iChannel0", "iChannel1", "iChannel2", "iChannel3"};
         int which = -1;
         for (int i = 0; i < 6; ++i)
@@ -302,16 +302,16 @@ private:
             return fail(name + " is given twice in [" + passName(_pass) + "]");
         _given[static_cast<std::size_t>(which)] = true;
         if (which == 0)
-            return fileName(value, spec.file);
+            return fileName(value, entry.file);
         if (which == 1) {
             if (_pass == PassId::Image)
                 return fail("format is for buffers: the image pass draws the picture itself");
             if (value.kind != Value::Kind::String || (value.text != "float" && value.text != "half"))
                 return fail("format is \"float\" (32 bits a channel) or \"half\" (16 bits)");
-            spec.format = value.text == "half" ? TargetFormat::Half : TargetFormat::Float;
+            entry.format = value.text == "half" ? TargetFormat::Half : TargetFormat::Float;
             return true;
         }
-        ChannelSpec& channel = spec.channels[which - 2];
+        ChannelSpec& channel = entry.channels[which - 2];
         channel.line = _number;
         return this->channel(value, channel);
     }

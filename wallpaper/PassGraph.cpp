@@ -36,19 +36,19 @@ bool orderPasses(const FolderManifest& manifest, const bool present[kPassCount],
 
     std::vector<Edge> needs[kPassCount];
     for (int p = 0; p < kPassCount; ++p) {
-        const PassSpec& spec = manifest.passes[p];
+        const PassSpec& entry = manifest.passes[p];
         if (!present[p]) {
-            if (spec.declared) {
-                error.line = spec.line;
+            if (entry.declared) {
+                error.line = entry.line;
                 error.message = std::string("[") + passName(static_cast<PassId>(p)) + "] is here, but its file " +
-                                (spec.file.empty() ? defaultPassFile(static_cast<PassId>(p)) : spec.file.c_str()) +
+                                (entry.file.empty() ? defaultPassFile(static_cast<PassId>(p)) : entry.file.c_str()) +
                                 " is not in the folder";
                 return false;
             }
             continue;
         }
         for (int c = 0; c < 4; ++c) {
-            const ChannelSpec& channel = spec.channels[c];
+            const ChannelSpec& channel = entry.channels[c];
             if (channel.source != ChannelSpec::Source::Buffer)
                 continue;
             const int source = indexOf(channel.buffer);

@@ -73,8 +73,8 @@ bool loadFolder(const std::string& folder, WallpaperPlan& plan, PlanNote& proble
     bool present[kPassCount] = {};
     std::string passPaths[kPassCount];
     for (int p = 0; p < kPassCount; ++p) {
-        const PassSpec& spec = manifest.passes[p];
-        passPaths[p] = inFolder(folder, spec.file.empty() ? defaultPassFile(static_cast<PassId>(p)) : spec.file);
+        const PassSpec& entry = manifest.passes[p];
+        passPaths[p] = inFolder(folder, entry.file.empty() ? defaultPassFile(static_cast<PassId>(p)) : entry.file);
         present[p] = files->isFileExist(passPaths[p]);
     }
     if (!hasManifest && !present[static_cast<int>(PassId::Image)])
@@ -100,11 +100,11 @@ bool loadFolder(const std::string& folder, WallpaperPlan& plan, PlanNote& proble
     }
 
     for (PassId id : graph.order) {
-        const PassSpec& spec = manifest.pass(id);
+        const PassSpec& entry = manifest.pass(id);
         PlannedPass pass;
         pass.id = id;
         pass.path = passPaths[static_cast<int>(id)];
-        pass.format = spec.format;
+        pass.format = entry.format;
         pass.mipmapped = graph.mipmapped[static_cast<int>(id)];
         std::string message;
         if (!readShaderText(pass.path, pass.text, message))
@@ -116,25 +116,25 @@ bool loadFolder(const std::string& folder, WallpaperPlan& plan, PlanNote& proble
                             " dialect: a folder's passes are Shadertoy passes, void mainImage(out vec4 fragColor, "
                             "in vec2 fragCoord)");
         for (int c = 0; c < 4; ++c) {
-            const ChannelSpec& spec = manifest.pass(id).channels[c];
+            const ChannelSpec& entry = manifest.pass(id).channels[c];
             ChannelSource& source = pass.channels[c];
-            source.filter = spec.filter;
-            source.wrap = spec.wrap;
-            source.line = spec.line;
-            switch (spec.source) {
+            source.filter = entry.filter;
+            source.wrap = entry.wrap;
+            source.line = entry.line;
+            switch (entry.source) {
             case ChannelSpec::Source::None: break;
             case ChannelSpec::Source::Missing:
-                source.missing = spec.missing;
-                source.sampler = samplerFor(spec.missing);
+                source.missing = entry.missing;
+                source.sampler = samplerFor(entry.missing);
                 break;
             case ChannelSpec::Source::Buffer:
                 source.kind = ChannelSource::Kind::Buffer;
-                source.buffer = spec.buffer;
-                source.previous = spec.previous || spec.buffer == id;
+                source.buffer = entry.buffer;
+                source.previous = entry.previous || entry.buffer == id;
                 break;
             case ChannelSpec::Source::Image: {
-                const std::string path = inFolder(folder, spec.image);
-                const std::string key = path + (spec.flip ? "" : "\n");
+                const std::string path = inFolder(folder, entry.image);
+                const std::string key = path + (entry.flip ? "" : "\n");
                 int index = -1;
                 for (std::size_t i = 0; i < plan.imagePaths.size(); ++i)
                     if (plan.imagePaths[i] == key)
@@ -142,8 +142,8 @@ bool loadFolder(const std::string& folder, WallpaperPlan& plan, PlanNote& proble
                 if (index < 0) {
                     DecodedImage image;
                     std::string why;
-                    if (!loadImageFile(path, spec.flip, image, why))
-                        return fail(problem, manifestPath, spec.line, spec.image + " " + why);
+                    if (!loadImageFile(path, entry.flip, image, why))
+                        return fail(problem, manifestPath, entry.line, entry.image + " " + why);
                     plan.images.push_back(std::move(image));
                     plan.imagePaths.push_back(key);
                     index = static_cast<int>(plan.images.size()) - 1;
