@@ -49,6 +49,7 @@ TrayMenu wallpaperTrayMenu(bool chinese)
     menu.title = chinese ? kTrayTip : "Nimbo Wallpaper";
     menu.iconName = "nimbo-wallpaper";
     menu.exitLabel = chinese ? kTrayExitLabel : "&Exit";
+    menu.ownLabel = chinese ? kUserWallpapersLabel : "&My wallpapers";
     // A group's rows sit side by side in the catalogue: a row of another group opens its submenu.
     const Wallpaper* previous = nullptr;
     for (const Wallpaper& wallpaper : kWallpapers) {
@@ -59,4 +60,13 @@ TrayMenu wallpaperTrayMenu(bool chinese)
             {chinese ? wallpaper.label : wallpaperName(wallpaper.index), wallpaper.index});
     }
     return menu;
+}
+
+std::vector<TrayOwnRow> ownTrayRows(const std::vector<UserWallpaper>& mine)
+{
+    std::vector<TrayOwnRow> rows;
+    rows.reserve(mine.size());
+    for (const UserWallpaper& wallpaper : mine)
+        rows.push_back(TrayOwnRow{wallpaper.name, !wallpaper.refused});
+    return rows;
 }

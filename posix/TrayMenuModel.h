@@ -5,8 +5,10 @@
 // the Windows menu; in English elsewhere, with the names that `nimbo-wallpaper list` prints.
 
 #include <string>
+#include <vector>
 
 #include "tray/Tray.h"
+#include "wallpaper/UserWallpapers.h"
 
 // Whether messages should be in Chinese: the first of LC_ALL, LC_MESSAGES and LANG that is set
 // and not empty decides, as for every other program's messages; "zh" and "zh_*" are Chinese.
@@ -16,3 +18,5 @@ bool prefersChinese(const char* lcAll, const char* lcMessages, const char* lang)
 bool userPrefersChinese();
 
 TrayMenu wallpaperTrayMenu(bool chinese);
+// The user's own wallpapers as the menu lists them: by the names `list` prints, a refused one disabled.
+std::vector<TrayOwnRow> ownTrayRows(const std::vector<UserWallpaper>& mine);

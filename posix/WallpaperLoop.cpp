@@ -70,6 +70,22 @@ void WallpaperLoop::showOnEveryMonitor(int32_t wallpaper)
         sayOnce(problem);
 }
 
+std::vector<TrayOwnRow> WallpaperLoop::ownWallpapers()
+{
+    _inTray = _session.userWallpapers().list();
+    return ownTrayRows(_inTray);
+}
+
+void WallpaperLoop::showOwnOnEveryMonitor(std::size_t place)
+{
+    if (place >= _inTray.size())
+        return;
+    // One that cannot be shown is refused (greyed in the menu until it changes) and says why.
+    std::string problem;
+    if (!_session.showUserWallpaper(_inTray[place], &problem) && !problem.empty())
+        sayOnce(problem);
+}
+
 std::vector<OutputStatus> WallpaperLoop::outputStatus() const
 {
     std::vector<OutputStatus> outputs;

@@ -49,6 +49,8 @@ public:
 
     // TrayActions: the tray's choice goes to every monitor, as on Windows.
     void showOnEveryMonitor(int32_t wallpaper) override;
+    std::vector<TrayOwnRow> ownWallpapers() override;
+    void showOwnOnEveryMonitor(std::size_t place) override;
     void exit() override { _quit = true; }
 
 private:
@@ -65,6 +67,7 @@ private:
     PowerWatch _power;
     // Declared last, so it leaves the bus first; null without a session bus or with --no-tray.
     std::unique_ptr<StatusNotifierTray> _tray;
+    std::vector<UserWallpaper> _inTray;  // the user's wallpapers as the tray last listed them
     std::string _told;  // the last line said: monitors that start with the same broken wallpaper say so once
     bool _quit = false;
 };

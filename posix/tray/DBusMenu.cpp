@@ -1,6 +1,8 @@
 // The menu on the bus (com.canonical.dbusmenu at /StatusNotifierItem/Menu): the bar asks for the
-// layout when it opens the menu and sends an event when an item is clicked. The menu never
-// changes while the program runs, so its revision stays 1 and no update is ever signalled.
+// layout when it opens the menu and sends an event when an item is clicked. Only the user's own
+// wallpapers change: they are read again whenever a bar asks for the layout or is about to show
+// the menu, and after one is chosen (it may have been refused); a change bumps the revision and
+// is signalled with LayoutUpdated, for the bars that keep the layout they read.
 
 #include <cstdlib>
 #include <cstring>
@@ -10,19 +12,24 @@
 
 namespace {
 
-constexpr uint32_t kLayoutRevision = 1;
-
 StatusNotifierTray::Connection& connectionOf(void* userdata)
 {
     return *static_cast<StatusNotifierTray::Connection*>(userdata);
 }
 
-// An item's properties, as (name, value) pairs of strings; what DBusMenu leaves out is its
-// default (a standard item, enabled and visible).
+// An item's properties, as (name, value) pairs of a string or, without one, a boolean; what
+// DBusMenu leaves out is its default (a standard item, enabled and visible).
 struct Property {
     const char* name;
     const char* value;
+    bool flag = false;
 };
+
+int appendValue(sd_bus_message* message, const Property& property)
+{
+    return property.value ? sd_bus_message_append(message, "v", "s", property.value)
+                          : sd_bus_message_append(message, "v", "b", property.flag ? 1 : 0);
+}
 
 std::size_t propertiesOf(const MenuItem& item, Property (&out)[2])
 {
@@ -38,9 +45,13 @@ std::size_t propertiesOf(const MenuItem& item, Property (&out)[2])
         out[0] = {"type", "separator"};
         return 1;
     case MenuItem::Kind::Wallpaper:
+    case MenuItem::Kind::OwnWallpaper:
     case MenuItem::Kind::Exit:
         out[0] = {"label", item.label.c_str()};
-        return 1;
+        if (item.enabled)
+            return 1;
+        out[1] = {"enabled", nullptr, false};
+        return 2;
     }
     return 0;
 }
@@ -64,7 +75,13 @@ int appendProperties(sd_bus_message* reply, const MenuItem& item, char** names)
     for (std::size_t i = 0; i < count && r >= 0; ++i) {
         if (!wanted(names, properties[i].name))
             continue;
-        r = sd_bus_message_append(reply, "{sv}", properties[i].name, "s", properties[i].value);
+        r = sd_bus_message_open_container(reply, 'e', "sv");
+        if (r >= 0)
+            r = sd_bus_message_append(reply, "s", properties[i].name);
+        if (r >= 0)
+            r = appendValue(reply, properties[i]);
+        if (r >= 0)
+            r = sd_bus_message_close_container(reply);
     }
     return r < 0 ? r : sd_bus_message_close_container(reply);
 }
@@ -106,9 +123,12 @@ bool clicked(StatusNotifierTray::Connection& tray, int32_t id)
     const MenuItem* item = tray.layout.item(id);
     if (!item)
         return false;
-    if (item->kind == MenuItem::Kind::Wallpaper)
+    if (item->kind == MenuItem::Kind::Wallpaper) {
         tray.actions.showOnEveryMonitor(item->wallpaper);
-    else if (item->kind == MenuItem::Kind::Exit)
+    } else if (item->kind == MenuItem::Kind::OwnWallpaper) {
+        tray.actions.showOwnOnEveryMonitor(static_cast<std::size_t>(item->wallpaper));
+        tray.refreshOwnWallpapers();
+    } else if (item->kind == MenuItem::Kind::Exit)
         tray.actions.exit();
     return true;
 }
@@ -116,7 +136,7 @@ bool clicked(StatusNotifierTray::Connection& tray, int32_t id)
 // GetLayout(parentId, recursionDepth, propertyNames) -> (revision, layout)
 int getLayout(sd_bus_message* message, void* userdata, sd_bus_error* error)
 {
-    const StatusNotifierTray::Connection& tray = connectionOf(userdata);
+    StatusNotifierTray::Connection& tray = connectionOf(userdata);
     int32_t parent = 0;
     int32_t depth = 0;
     int r = sd_bus_message_read(message, "ii", &parent, &depth);
@@ -126,13 +146,14 @@ int getLayout(sd_bus_message* message, void* userdata, sd_bus_error* error)
     r = sd_bus_message_read_strv(message, &names);
     if (r < 0)
         return r;
+    tray.refreshOwnWallpapers();
     sd_bus_message* reply = nullptr;
     if (!tray.layout.item(parent))
         r = unknownItem(error);
     else
         r = sd_bus_message_new_method_return(message, &reply);
     if (r >= 0)
-        r = sd_bus_message_append(reply, "u", kLayoutRevision);
+        r = sd_bus_message_append(reply, "u", tray.layoutRevision);
     if (r >= 0)
         r = appendItem(reply, tray.layout, parent, depth, names);
     if (r >= 0)
@@ -198,9 +219,18 @@ int getProperty(sd_bus_message* message, void* userdata, sd_bus_error* error)
         return unknownItem(error);
     Property properties[2];
     const std::size_t count = propertiesOf(*item, properties);
-    for (std::size_t i = 0; i < count; ++i)
-        if (!std::strcmp(properties[i].name, name))
-            return sd_bus_reply_method_return(message, "v", "s", properties[i].value);
+    for (std::size_t i = 0; i < count; ++i) {
+        if (!std::strcmp(properties[i].name, name)) {
+            sd_bus_message* reply = nullptr;
+            r = sd_bus_message_new_method_return(message, &reply);
+            if (r >= 0)
+                r = appendValue(reply, properties[i]);
+            if (r >= 0)
+                r = sd_bus_send(nullptr, reply, nullptr);
+            sd_bus_message_unref(reply);
+            return r;
+        }
+    }
     return sd_bus_error_setf(error, SD_BUS_ERROR_INVALID_ARGS, "the item has no property %s", name);
 }
 
@@ -258,30 +288,42 @@ int eventGroup(sd_bus_message* message, void* userdata, sd_bus_error*)
     return r;
 }
 
-// AboutToShow(id) -> whether the layout must be read again: never, it does not change.
-int aboutToShow(sd_bus_message* message, void*, sd_bus_error*)
+// AboutToShow(id) -> whether the layout must be read again: when the user's own wallpapers changed.
+int aboutToShow(sd_bus_message* message, void* userdata, sd_bus_error* error)
 {
-    return sd_bus_reply_method_return(message, "b", 0);
+    StatusNotifierTray::Connection& tray = connectionOf(userdata);
+    int32_t id = 0;
+    const int r = sd_bus_message_read(message, "i", &id);
+    if (r < 0)
+        return r;
+    const bool changed = tray.refreshOwnWallpapers();
+    if (!tray.layout.item(id))
+        return unknownItem(error);
+    return sd_bus_reply_method_return(message, "b", changed ? 1 : 0);
 }
 
-// AboutToShowGroup(ids) -> (ids to update, ids that name no item)
+// AboutToShowGroup(ids) -> (ids to update, ids that name no item). A change of the user's own
+// wallpapers updates the whole menu, from the root.
 int aboutToShowGroup(sd_bus_message* message, void* userdata, sd_bus_error*)
 {
+    StatusNotifierTray::Connection& tray = connectionOf(userdata);
     const void* ids = nullptr;
     std::size_t bytes = 0;
     int r = sd_bus_message_read_array(message, 'i', &ids, &bytes);
     if (r < 0)
         return r;
+    const int32_t updated[] = {0};
+    const std::size_t updates = tray.refreshOwnWallpapers() ? 1 : 0;
     std::vector<int32_t> unknown;
     for (std::size_t i = 0; i < bytes / 4; ++i) {
         const int32_t id = static_cast<const int32_t*>(ids)[i];
-        if (!connectionOf(userdata).layout.item(id))
+        if (!tray.layout.item(id))
             unknown.push_back(id);
     }
     sd_bus_message* reply = nullptr;
     r = sd_bus_message_new_method_return(message, &reply);
     if (r >= 0)
-        r = sd_bus_message_append(reply, "ai", 0);
+        r = sd_bus_message_append_array(reply, 'i', updated, updates * sizeof(int32_t));
     if (r >= 0)
         r = sd_bus_message_append_array(reply, 'i', unknown.data(), unknown.size() * sizeof(int32_t));
     if (r >= 0)
@@ -306,6 +348,17 @@ int getNoPaths(sd_bus*, const char*, const char*, const char*, sd_bus_message* r
 }
 
 } // namespace
+
+bool StatusNotifierTray::Connection::refreshOwnWallpapers()
+{
+    if (!layout.setOwnWallpapers(actions.ownWallpapers()))
+        return false;
+    ++layoutRevision;
+    // Parent 0: the whole menu. A bar that misses the signal still reads the new layout next time.
+    if (bus)
+        sd_bus_emit_signal(bus, kMenuPath, "com.canonical.dbusmenu", "LayoutUpdated", "ui", layoutRevision, 0);
+    return true;
+}
 
 const sd_bus_vtable kDBusMenuVTable[] = {
     SD_BUS_VTABLE_START(0),

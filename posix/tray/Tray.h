@@ -11,6 +11,7 @@
 // One thread: the program's wait includes fd() for events() with timeoutUs(), and calls
 // process() when it wakes; the tray costs nothing until the bus has something for it.
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -31,6 +32,15 @@ struct TrayMenu {
     std::string iconName;       // the icon theme's name for the icon, beside the drawn pixmaps; may be empty
     std::vector<Group> groups;  // one submenu each, in menu order; then a separator and exit
     std::string exitLabel;
+    // The submenu of the user's own wallpapers, after the groups while there are any.
+    std::string ownLabel;
+};
+
+// One of the user's own wallpapers as the menu lists it. The label is the plain name: its "&"
+// and "_" are characters, not mnemonics.
+struct TrayOwnRow {
+    std::string label;
+    bool enabled = true;  // false: it could not be shown and has not changed since
 };
 
 // What the menu's choices do. Called from inside process().
@@ -38,6 +48,11 @@ class TrayActions {
 public:
     virtual ~TrayActions() = default;
     virtual void showOnEveryMonitor(int32_t wallpaper) = 0;
+    // The user's own wallpapers, read now: asked each time a bar is about to show the menu and
+    // after one of them is chosen, so a file saved a moment ago is there.
+    virtual std::vector<TrayOwnRow> ownWallpapers() = 0;
+    // Shows the one at this place of the latest ownWallpapers() on every monitor.
+    virtual void showOwnOnEveryMonitor(std::size_t place) = 0;
     virtual void exit() = 0;
 };
 

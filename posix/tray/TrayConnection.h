@@ -21,9 +21,13 @@ struct StatusNotifierTray::Connection {
     void registrationAnswered(sd_bus_message* reply);
     // After an error on the connection: the tray falls silent for the rest of the run.
     void close();
+    // Reads the user's own wallpapers again; when the menu changed, a new revision and
+    // LayoutUpdated tell the bars to read it again. True when it changed.
+    bool refreshOwnWallpapers();
 
     TrayMenu menu;
     MenuLayout layout;
+    uint32_t layoutRevision = 1;
     TrayActions& actions;
     sd_bus* bus = nullptr;
     sd_bus_slot* itemSlot = nullptr;

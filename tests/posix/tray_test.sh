@@ -7,6 +7,9 @@
 #            the icon's pixmaps are ARGB32 with the alpha byte first
 #   events   a click on a wallpaper shows it (by its index, not its place in the menu); other
 #            events, unknown ids and the submenus do nothing; a click on exit ends with 0
+#   own      the user's own wallpapers: a submenu after the groups while the folder has any, in
+#            the order of `list`, read again when the menu is about to show (with LayoutUpdated
+#            when it changed); a click shows one, a refused one is disabled until its file changes
 #   watcher  a watcher that starts after the tray, or takes the place of one that left, lists
 #            it again; without a session bus the tray stays silent and the probe runs on
 set -uo pipefail
@@ -71,9 +74,11 @@ start_watcher() {
     wait_for 10 watcher_serves || fail "the watcher did not take its name"
 }
 
-# start_probe [VAR=VALUE...]: the tray probe in the background, in a clean locale.
+# start_probe [VAR=VALUE...]: the tray probe in the background, in a clean locale, with a user
+# folder of the case's own ($mine).
+mine="$work/data/nimbo-wallpaper/shaders"
 start_probe() {
-    env -u LC_ALL -u LC_MESSAGES -u LANG "$@" "$probe" >"$work/probe.log" 2>&1 &
+    env -u LC_ALL -u LC_MESSAGES -u LANG XDG_DATA_HOME="$work/data" "$@" "$probe" >"$work/probe.log" 2>&1 &
     probe_pid=$!
     pids+=("$probe_pid")
 }
@@ -89,7 +94,8 @@ wait_listed() {
     item="$(listed_item)"
 }
 
-# The menu's layout as lines: two spaces per level, the label, or "----" for a separator.
+# The menu's layout as lines: two spaces per level, the label, or "----" for a separator; a
+# disabled item ends with " (disabled)".
 layout_lines() {
     busctl --user --json=short call "$item" /StatusNotifierItem/Menu com.canonical.dbusmenu GetLayout iias -- 0 -1 0 |
         python3 -c '
@@ -100,7 +106,8 @@ def walk(node, depth):
         if props.get("type", {}).get("data") == "separator":
             print("  " * depth + "----")
         else:
-            print("  " * depth + props["label"]["data"])
+            disabled = props.get("enabled", {}).get("data", True) is False
+            print("  " * depth + props["label"]["data"] + (" (disabled)" if disabled else ""))
     for child in children:
         walk(child["data"], depth + 1)
 revision, root = json.load(sys.stdin)["data"]
@@ -203,6 +210,89 @@ case_events() {
     wait_for 5 bash -c "! kill -0 $probe_pid" || fail "exit did not end the probe"
     wait "$probe_pid" || rc=$?
     [ "$rc" -eq 0 ] || fail "exit ended with $rc"
+}
+
+the_english_menu='_Clouds
+  Clouds__2D
+  Clouds__3D
+  Clouds__Max
+  Clouds__Prtean
+_Bubbles
+  Solid__Bubbles
+  Colourful__Bubbles
+_Sets
+  Mandelbrot
+  Julia__Traps
+  Julia__Distance'
+
+about_to_show() {  # about_to_show ID: what AboutToShow answers
+    busctl --user call "$item" /StatusNotifierItem/Menu com.canonical.dbusmenu AboutToShow i "$1"
+}
+
+# The menu's layout after a bar was told the menu is about to show: "b true" and a new
+# LayoutUpdated when it changed, "b false" when it did not.
+expect_menu() {  # expect_menu CHANGED MY-WALLPAPERS-LINES
+    local signals answer
+    signals="$(grep -c LayoutUpdated "$work/signals.log")"
+    answer="$(about_to_show 0)"
+    if [ "$1" = true ]; then
+        [ "$answer" = "b true" ] || fail "AboutToShow said '$answer' for a changed menu"
+        wait_for 5 bash -c "[ \$(grep -c LayoutUpdated '$work/signals.log') -gt $signals ]" ||
+            fail "no LayoutUpdated for a changed menu"
+    else
+        [ "$answer" = "b false" ] || fail "AboutToShow said '$answer' for an unchanged menu"
+    fi
+    diff <(layout_lines) <(printf '%s\n' "$the_english_menu" ${2:+"$2"} ---- _Exit) ||
+        fail "the menu differs (above: as it is; below: as it should be)"
+}
+
+case_own() {
+    start_watcher
+    start_probe
+    wait_listed
+    busctl --user monitor "$item" >"$work/signals.log" 2>&1 &
+    pids+=($!)
+    sleep 0.3
+    # No folder, then an empty one: no submenu.
+    expect_menu false ""
+    mkdir -p "$mine"
+    expect_menu false ""
+
+    # Sorted as `list` sorts them, letters before case; ids after the fixed items'.
+    printf 'void main() { gl_FragColor = vec4(1.0); }\n' >"$mine/b_sky.frag"
+    printf 'void main() { gl_FragColor = vec4(0.5); }\n' >"$mine/Aurora.glsl"
+    printf '#error not yet\n' >"$mine/broken.frag"
+    local mywallpapers=$'_My wallpapers\n  Aurora\n  b__sky\n  broken'
+    expect_menu true "$mywallpapers"
+    expect_menu false "$mywallpapers"
+
+    # Ids: 15 the submenu, 16-18 its rows. A refused one is disabled at once, for bars that keep
+    # the layout they read, and stays so until its file changes.
+    local id_said
+    for id_said in "16:show Aurora" "18:refused broken" "17:show b_sky"; do
+        click "${id_said%%:*}" >/dev/null || fail "Event on ${id_said%%:*} failed"
+        wait_for 5 grep -qx "${id_said#*:}" "$work/probe.log" || fail "a click on ${id_said%%:*} did not give '${id_said#*:}'"
+    done
+    expect_menu false "${mywallpapers/broken/broken (disabled)}"
+    printf 'void main() { gl_FragColor = vec4(0.2); }\n' >"$mine/broken.frag"
+    expect_menu true "$mywallpapers"
+
+    # The Chinese menu's label for them is the Windows menu's.
+    kill "$probe_pid"
+    wait "$probe_pid" 2>/dev/null
+    local english="$item"
+    start_probe LANG=zh_CN.UTF-8
+    another_item() { [ "$(listed_item)" != "$english" ]; }
+    wait_for 10 another_item || fail "the watcher does not list the Chinese probe"
+    wait_listed
+    layout_lines | grep -qx '我的壁纸' || fail "no 我的壁纸 in the Chinese menu: $(layout_lines)"
+
+    # Gone from the folder, gone from the menu; their ids name nothing any more.
+    rm -f "$mine"/*
+    [ "$(about_to_show 0)" = "b true" ] || fail "AboutToShow missed the emptied folder"
+    layout_lines | grep -q '我的壁纸' && fail "the submenu stayed with an empty folder"
+    if click 16 >/dev/null 2>&1; then fail "a click on a row that went was taken"; fi
+    return 0
 }
 
 case_watcher() {

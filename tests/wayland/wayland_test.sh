@@ -24,7 +24,8 @@
 #   power       UPower and power-profiles-daemon on a private system bus set the frame rate
 #               query shows (60, 30 on battery, 15 in power-saver mode), which no output draws
 #               faster than, heard while every output is paused too
-#   tray        on a session bus with a watcher, the tray's choice shows on every output and its
+#   tray        on a session bus with a watcher, the tray's choice shows on every output, one of
+#               the user's own wallpapers too (one that does not build is disabled), and its
 #               exit ends the wallpaper with 0; --no-tray offers no item; completion names the
 #               running wallpaper's outputs
 set -uo pipefail
@@ -593,6 +594,26 @@ case_tray() {
     wait_for 5 both_blue || fail "the tray's choice did not reach every output"
     [ "$(as_user "$nimbo" query | awk '{ print $4 }' | sort -u)" = Mandelbrot ] ||
         fail "query after the tray's choice: $(as_user "$nimbo" query)"
+
+    # The user's own wallpapers (in HOME's default folder), listed when the bar reads the menu:
+    # 15 their submenu, 16-17 its rows. One is shown on every output; one that does not build
+    # keeps the picture and is disabled.
+    local mine="$work/.local/share/nimbo-wallpaper/shaders" menu=(/StatusNotifierItem/Menu com.canonical.dbusmenu)
+    mkdir -p "$mine"
+    printf 'void mainImage(out vec4 c, in vec2 f)\n{\n    c = vec4(1.0, 0.0, 0.0, 1.0);\n}\n' >"$mine/Red.glsl"
+    printf 'void mainImage(out vec4 c, in vec2 f)\n{\n    c = undeclared;\n}\n' >"$mine/Typo.glsl"
+    chmod -R a+rX "$work/.local"
+    as_user busctl --user call "$item" "${menu[@]}" GetLayout iias -- 15 -1 0 | grep -q '"Red".*"Typo"' ||
+        fail "the menu does not list the user's wallpapers: $(as_user busctl --user call "$item" "${menu[@]}" GetLayout iias -- 0 -1 0)"
+    as_user busctl --user call "$item" "${menu[@]}" Event isvu 16 clicked s "" 0 || fail "the click on Red was not taken"
+    both_red() { shows HEADLESS-1 solid 255 0 0 && shows HEADLESS-2 solid 255 0 0; }
+    wait_for 5 both_red || fail "the tray's choice of Red did not reach every output"
+    [ "$(as_user "$nimbo" query | awk '{ print $4 }' | sort -u)" = Red ] || fail "query after Red: $(as_user "$nimbo" query)"
+    as_user busctl --user call "$item" "${menu[@]}" Event isvu 17 clicked s "" 0 || fail "the click on Typo was not taken"
+    wait_for 5 grep -q 'Typo.glsl:3:' "$work/wallpaper.log" || fail "Typo's error was not said: $(cat "$work/wallpaper.log")"
+    [ "$(as_user busctl --user call "$item" "${menu[@]}" GetProperty is 17 enabled)" = "v b false" ] ||
+        fail "Typo is not disabled after it was refused"
+    both_red || fail "the refused Typo changed the picture"
 
     # The completion asks the running wallpaper for its outputs.
     local offered
