@@ -285,12 +285,17 @@ case_own() {
     another_item() { [ "$(listed_item)" != "$english" ]; }
     wait_for 10 another_item || fail "the watcher does not list the Chinese probe"
     wait_listed
-    layout_lines | grep -qx '我的壁纸' || fail "no 我的壁纸 in the Chinese menu: $(layout_lines)"
+    # Read whole before it is searched: with pipefail, a grep -q that stops at its match makes the
+    # writer's broken pipe the pipeline's failure.
+    local chinese
+    chinese="$(layout_lines)"
+    grep -qx '我的壁纸' <<<"$chinese" || fail "no 我的壁纸 in the Chinese menu: $chinese"
 
     # Gone from the folder, gone from the menu; their ids name nothing any more.
     rm -f "$mine"/*
     [ "$(about_to_show 0)" = "b true" ] || fail "AboutToShow missed the emptied folder"
-    layout_lines | grep -q '我的壁纸' && fail "the submenu stayed with an empty folder"
+    chinese="$(layout_lines)"
+    grep -q '我的壁纸' <<<"$chinese" && fail "the submenu stayed with an empty folder: $chinese"
     if click 16 >/dev/null 2>&1; then fail "a click on a row that went was taken"; fi
     return 0
 }
