@@ -310,7 +310,8 @@ menu_without_shell() {
     sleep 1
     screenshot "$work/bubbles.pnm"
     open_tray_menu_over_view || return
-    probe menu-keys DOWN DOWN DOWN RIGHT DOWN RETURN
+    probe menu-keys DOWN DOWN DOWN RIGHT
+    probe menu-keys DOWN RETURN
     probe menu-closed 5000 || fail "the menu stayed open after a choice"
     sleep 2
     screenshot "$work/julia.pnm"
@@ -401,7 +402,9 @@ user_wallpapers() {
     start_game "$(dirname "$game_exe")"
     wait_for_view || return
     open_tray_menu_over_view || return
-    probe menu-keys DOWN DOWN DOWN DOWN RIGHT RETURN
+    # The submenu opens a moment after RIGHT: the keys for it go once it is there.
+    probe menu-keys DOWN DOWN DOWN DOWN RIGHT
+    probe menu-keys RETURN
     probe menu-closed 5000 || fail "the menu stayed open after a choice"
     shows_within "$work/aurora.pnm" - 64 191 900 ||
         fail "Aurora is not on screen: $(share_of - 64 191 "$work/aurora.pnm") per mille in its colours"
@@ -410,7 +413,8 @@ user_wallpapers() {
     local attempt
     for attempt in refused greyed; do
         open_tray_menu_over_view || return
-        probe menu-keys DOWN DOWN DOWN DOWN RIGHT DOWN RETURN
+        probe menu-keys DOWN DOWN DOWN DOWN RIGHT
+        probe menu-keys DOWN RETURN
         sleep 1
         probe menu-keys ESCAPE ESCAPE
         probe menu-closed 5000
@@ -424,7 +428,8 @@ user_wallpapers() {
     # Mended, it may be chosen again, and shows.
     printf 'void mainImage(out vec4 colour, in vec2 at)\n{\n    colour = vec4(0.9, 0.1, 0.1, 1.0);\n}\n' >"$user_shaders/Broken.glsl"
     open_tray_menu_over_view || return
-    probe menu-keys DOWN DOWN DOWN DOWN RIGHT DOWN RETURN
+    probe menu-keys DOWN DOWN DOWN DOWN RIGHT
+    probe menu-keys DOWN RETURN
     probe menu-closed 5000
     shows_within "$work/mended.pnm" 230 26 26 900 ||
         fail "the mended file is not on screen: $(share_of 230 26 26 "$work/mended.pnm") per mille in its red"
