@@ -1,6 +1,6 @@
 #pragma once
 
-// Everything of game.exe that the Windows desktop asks for beyond the spec's own names
+// Everything of game.exe that the Windows desktop asks for beyond its three globals
 // (desktopEmbedder, trayHook, trayIconData): the session of the monitor views, the shell watcher
 // that keeps them behind the icons through shell restarts, the coverage watcher that pauses
 // the monitors nobody can see, and the power watch that slows the run loop on battery. launch

@@ -11,9 +11,11 @@
 #   stream      clients that stream bytes at the socket hold up neither the frames, nor
 #               other clients, nor a TERM
 #   signals     HUP, QUIT, INT and TERM end it as quit does; PIPE and USR1 leave it running
-#   broken      a start wallpaper that cannot be shown (not text, not GLSL, unreadable, a
-#               folder, a named pipe, a device, missing) says why in one line, at start and
-#               to a set, which keeps the running wallpaper; query shows the output failed
+#   broken      a start wallpaper whose text cannot be built (not text, not GLSL, a link
+#               error, empty) says why in one line, at start and to a set, which keeps the
+#               running wallpaper; query shows the output failed
+#   broken_files  the same for files that are no shader (unreadable, a folder, a named pipe,
+#               a device, missing)
 #   commands    bad commands, a missing wallpaper and a broken socket each give their
 #               line and exit code; bad requests leave the wallpaper running
 #   install     an installed prefix finds its wallpapers in share/nimbo-wallpaper
@@ -311,7 +313,8 @@ break_start_wallpaper() {
     [ "$1" = unreadable ] || chmod -R a+rX "$work/probe/Resources"
 }
 
-case_broken() {
+# broken_start_wallpapers: for each "HOW|GLOB" row on stdin, a start wallpaper broken that way.
+broken_start_wallpapers() {
     start_sway main 'output HEADLESS-1 mode 640x480'
     local shaders="$work/probe/Resources/Shaders" program="$nimbo" how glob line
     while IFS='|' read -r how glob; do
@@ -352,15 +355,26 @@ case_broken() {
         wait_for 5 ended || fail "$how: quit did not end it"
         ended_cleanly
         rm -rf "$work/probe"
-    done <<'ROWS'
+    done
+}
+
+# Two cases, so that each stays short under the sanitizers: texts that do not build, and files
+# that are not shaders at all.
+case_broken() {
+    broken_start_wallpapers <<'ROWS'
 random|:1:1: error: syntax error, unexpected *
 syntax|:4:1: error: syntax error, unexpected '}'*
 link|:2:14: error: vertex shader output `v_position' declared as type `vec4', but fragment shader input declared as type `vec3'
+empty|: error: is empty
+ROWS
+}
+
+case_broken_files() {
+    broken_start_wallpapers <<'ROWS'
 unreadable|: error: cannot read: Permission denied
 directory|: error: is a directory, not a shader file
 pipe|: error: is a named pipe, not a shader file
 device|: error: is a device, not a shader file
-empty|: error: is empty
 no-shaders|: error: cannot read: No such file or directory
 ROWS
 }
