@@ -86,13 +86,25 @@ bool RenderScale::addFrame(Clock::time_point now, float drawnAt, const FrameCost
     }
     _costs[_counted % kWindowFrames] = cost;
     ++_counted;
-    if (_counted < kWindowFrames || (_holding && now < _holdUntil))
+    const bool held = _holding && now < _holdUntil;
+    if (_counted < kWindowFrames || (held && _lastWasRaise))
         return false;
 
     const FrameCost median = medianCost();
+    const double budget = budgetFor(interval);
+    if (held) {
+        // Still over budget after a fall: on down at once, without waiting out the hold.
+        if (median.total <= budget)
+            return false;
+        _fixed = median.total - median.scaled;
+        const std::size_t lower = stepWithin(median, _step, _fixed, budget, _floor);
+        if (lower <= _step)
+            return false;
+        change(now, lower);
+        return true;
+    }
     if (_step > 0)
         _fixed = median.total - median.scaled;
-    const double budget = budgetFor(interval);
     std::size_t next = _step;
     if (median.total > budget) {
         next = stepWithin(median, _step, _fixed, budget, _floor);

@@ -4,10 +4,11 @@
 //
 // A wallpaper drawn at scale s fills a target of s x its monitor's size that is then upscaled
 // onto the monitor, so its own cost falls with s squared while its picture stays whole. The
-// choice is the largest of a few fixed steps whose frames stay within a budget: half of the frame
-// interval. On a GPU that leaves the other half to the desktop's own windows; on a software
-// renderer, where a frame's time is the time its rasterising threads spend on it, it holds the
-// frame rate with time to spare and keeps the wallpaper to about one core for two threads.
+// choice is the largest of a few fixed steps whose frames stay within a budget: a quarter of the
+// frame interval. A wallpaper is a background: on a GPU that leaves three quarters to the
+// desktop's own windows; on a software renderer, where a frame's time is the time its rasterising
+// threads spend on it, it holds the frame rate with time to spare and keeps the wallpaper to about
+// half a core for two threads.
 //
 // Frames come in with their cost (the GPU's time, or the frame's own time where there are no
 // timer queries), split into the wallpaper's own draw, which scales with the pixels, and the rest
@@ -18,7 +19,9 @@
 // - the step above predicted to cost at most kRaiseShare of the budget: up one step;
 // - in between: stay (the hysteresis band).
 // After a change the scale holds for kHold, so in a steady state it changes at most once in
-// several seconds. A fall that undoes a raise doubles the wait before the next raise (up to
+// several seconds. Only a fall that follows a fall (or the first decision) need not wait: the
+// frames are still over budget because the last prediction fell short, and every frame of a hold
+// over budget is a frame the desktop pays for. A fall that undoes a raise doubles the wait before the next raise (up to
 // kMaxHold), so a prediction that missed does not make the scale flap; a raise that holds
 // makes it kHold again. Only the first decision after restart() (a new wallpaper, a new size)
 // is taken as soon as its window is full.
@@ -41,7 +44,7 @@ public:
     // which it still looks as it does at full size, as its file declares (LowestScale).
     static constexpr float kSteps[] = {1.0f, 0.85f, 0.7f, 0.6f, 0.5f, 0.4f};
     static constexpr std::size_t kStepCount = sizeof kSteps / sizeof kSteps[0];
-    static constexpr double kBudgetShare = 0.5;  // of the frame interval
+    static constexpr double kBudgetShare = 0.25;  // of the frame interval
     static constexpr double kRaiseShare = 0.75;  // of the budget, predicted for the step above
     static constexpr Clock::duration kHold = std::chrono::seconds(5);
     static constexpr Clock::duration kMaxHold = std::chrono::seconds(80);

@@ -53,17 +53,17 @@ TEST(RenderScale, SettlesOnTheLargestStepWithinTheBudgetAndHoldsIt)
         double interval;
         float settled;
     };
-    // The budget is half the interval: 8.3 ms at 60 frames/s, 16.7 ms at 30.
+    // The budget is a quarter of the interval: 4.17 ms at 60 frames/s, 8.3 ms at 30.
     const Case cases[] = {
-        {"cheap: within budget at 1", {6.0, 1.0}, kSixtieth, 1.0f},
-        {"just within at 1", {8.3, 1.0}, kSixtieth, 1.0f},
-        {"a little over", {9.5, 0.5}, kSixtieth, 0.85f},        // 6.9 + 0.5 at 0.85
-        {"over", {12.0, 1.0}, kSixtieth, 0.7f},                 // 0.85 would be 9.7
-        {"well over", {20.0, 0.5}, kSixtieth, 0.6f},            // 7.7 at 0.6, 10.3 at 0.7
-        {"far over: the floor", {80.0, 1.0}, kSixtieth, 0.4f},  // 14 ms even there
-        {"over at 60, within at 30", {12.0, 1.0}, 2 * kSixtieth, 1.0f},
+        {"cheap: within budget at 1", {3.0, 0.5}, kSixtieth, 1.0f},
+        {"just within at 1", {4.15, 0.5}, kSixtieth, 1.0f},
+        {"a little over", {4.75, 0.25}, kSixtieth, 0.85f},      // 3.45 + 0.25 at 0.85
+        {"over", {6.0, 0.5}, kSixtieth, 0.7f},                  // 0.85 would be 4.85
+        {"well over", {10.0, 0.25}, kSixtieth, 0.6f},           // 3.85 at 0.6, 5.15 at 0.7
+        {"far over: the floor", {40.0, 0.5}, kSixtieth, 0.4f},  // 7 ms even there
+        {"over at 60, within at 30", {6.0, 0.5}, 2 * kSixtieth, 1.0f},
         // Over at 1, and every step below dearer still: back to 1.
-        {"the upscale dearer than the shader", {9.0, 12.0}, kSixtieth, 1.0f},
+        {"the upscale dearer than the shader", {4.5, 6.0}, kSixtieth, 1.0f},
     };
     for (const Case& c : cases) {
         RenderScale choice;
@@ -85,10 +85,10 @@ TEST(RenderScale, ComesBackUpWhenFramesGetCheaperAndDownWhenDearer)
     Clock::time_point now{};
     // A busy machine makes the frames dear, then they are cheap again: back to 1 a step at a
     // time, one step per hold, and the upscale's cost does not keep it below 1.
-    std::vector<Change> changes = run(choice, now, 10.0, kSixtieth, {20.0, 1.0});
+    std::vector<Change> changes = run(choice, now, 10.0, kSixtieth, {10.0, 0.5});
     ASSERT_EQ(changes.size(), 1u);
     EXPECT_EQ(changes[0].scale, 0.6f);
-    changes = run(choice, now, 30.0, kSixtieth, {6.0, 1.0});
+    changes = run(choice, now, 30.0, kSixtieth, {3.0, 0.5});
     ASSERT_EQ(changes.size(), 3u);
     EXPECT_EQ(changes[0].scale, 0.7f);
     EXPECT_EQ(changes[1].scale, 0.85f);
@@ -96,10 +96,38 @@ TEST(RenderScale, ComesBackUpWhenFramesGetCheaperAndDownWhenDearer)
     EXPECT_GE(changes[1].second - changes[0].second, 5.0);
     EXPECT_GE(changes[2].second - changes[1].second, 5.0);
     // Dearer again: straight down to the step the budget allows, in one change, counting the
-    // upscale it measured below 1 (0.5 would be 10 + 1 ms, 0.4 is 6.4 + 1).
-    changes = run(choice, now, 10.0, kSixtieth, {40.0, 1.0});
+    // upscale it measured below 1 (0.5 would be 5 + 0.5 ms, 0.4 is 3.2 + 0.5).
+    changes = run(choice, now, 10.0, kSixtieth, {20.0, 0.5});
     ASSERT_EQ(changes.size(), 1u);
     EXPECT_EQ(changes[0].scale, 0.4f);
+}
+
+TEST(RenderScale, AFallThatFellShortGoesOnDownWithoutWaitingOutTheHold)
+{
+    // Half of what this shader costs does not shrink with its pixels, so each fall, predicted from
+    // the pixels, still leaves it over budget: 1 -> 0.7 (4.97 ms) -> 0.6 (4.58) -> 0.5 (4.25) ->
+    // 0.4 (3.98, within). Each fall comes a window after the last, not a hold.
+    struct Sticky {
+        FrameCost at(float s) const
+        {
+            const double scaled = 0.006 * (0.5 + 0.5 * s * s);
+            return FrameCost{scaled + (s < 1.0f ? 0.0005 : 0.0), scaled};
+        }
+    } model;
+    RenderScale choice;
+    Clock::time_point now{};
+    const auto frame = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(kSixtieth));
+    std::vector<Change> changes;
+    for (int i = 0; i < 60 * 60; ++i, now += frame) {
+        const float s = choice.scale();
+        if (choice.addFrame(now, s, model.at(s), kSixtieth))
+            changes.push_back({i / 60.0, choice.scale()});
+    }
+    const float falls[] = {0.7f, 0.6f, 0.5f, 0.4f};
+    ASSERT_EQ(changes.size(), 4u);
+    for (std::size_t i = 0; i < changes.size(); ++i)
+        EXPECT_EQ(changes[i].scale, falls[i]) << i;
+    EXPECT_LT(changes.back().second, 1.5) << "settled at the floor within a few windows";
 }
 
 TEST(RenderScale, TheFloorIsTheStepAtOrAboveTheWallpapersLowestScaleWhateverTheCost)
@@ -133,7 +161,7 @@ TEST(RenderScale, StraySlowFramesAndLateCostsOfAnotherScaleMoveNothing)
     RenderScale choice;
     Clock::time_point now{};
     const auto frame = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(kSixtieth));
-    const FrameCost cheap{0.004, 0.004};
+    const FrameCost cheap{0.002, 0.002};
     const FrameCost stall{0.200, 0.200};
     for (int i = 0; i < 600; ++i, now += frame) {
         // Every fifth frame stalls (another program took the cores for a moment), and a cost read
@@ -146,22 +174,22 @@ TEST(RenderScale, StraySlowFramesAndLateCostsOfAnotherScaleMoveNothing)
 
 TEST(RenderScale, HysteresisKeepsAStepThatIsNeitherOverBudgetNorClearlyCheapEnoughToRaise)
 {
-    // At 0.7, with the budget 8.3 ms: costs (scaled, total) and the decision after a hold.
+    // At 0.7, with the budget 4.17 ms: costs (scaled, total) and the decision after a hold.
     struct Case {
         double scaledMs;
         double totalMs;
         float after;
     };
     const Case cases[] = {
-        {7.5, 8.5, 0.6f},   // over budget: down
-        {6.0, 7.0, 0.7f},   // within, but 0.85 would be 8.8 + 1: stay
-        {4.0, 5.0, 0.7f},   // 0.85 would be 5.9 + 1 = 6.9 > 0.75 x 8.3: still stay
-        {3.0, 4.0, 0.85f},  // 0.85 would be 4.4 + 1 = 5.4: up one step
+        {3.75, 4.25, 0.6f},  // over budget: down
+        {3.0, 3.5, 0.7f},    // within, but 0.85 would be 4.4 + 0.5: stay
+        {2.0, 2.5, 0.7f},    // 0.85 would be 2.95 + 0.5 = 3.45 > 0.75 x 4.17: still stay
+        {1.5, 2.0, 0.85f},   // 0.85 would be 2.2 + 0.5 = 2.7: up one step
     };
     for (const Case& c : cases) {
         RenderScale choice;
         Clock::time_point now{};
-        run(choice, now, 1.0, kSixtieth, {12.0, 1.0});
+        run(choice, now, 1.0, kSixtieth, {6.0, 0.5});
         ASSERT_EQ(choice.scale(), 0.7f);
         const FrameCost cost{c.totalMs / 1000.0, c.scaledMs / 1000.0};
         const auto frame = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(kSixtieth));
@@ -181,7 +209,7 @@ TEST(RenderScale, AMissedRaiseDoublesTheHoldSoTheScaleDoesNotFlap)
     struct Flaky {
         FrameCost at(float s) const
         {
-            return s == 1.0f ? FrameCost{0.0095, 0.0095} : FrameCost{0.0036 + 0.0005, 0.0036};
+            return s == 1.0f ? FrameCost{0.00475, 0.00475} : FrameCost{0.0018 + 0.00025, 0.0018};
         }
     } model;
     RenderScale choice;
@@ -207,12 +235,12 @@ TEST(RenderScale, RestartGoesBackToOneAndDecidesAtOnce)
 {
     RenderScale choice;
     Clock::time_point now{};
-    run(choice, now, 1.0, kSixtieth, {80.0, 1.0});
+    run(choice, now, 1.0, kSixtieth, {40.0, 0.5});
     ASSERT_EQ(choice.scale(), 0.4f);
     choice.restart();
     EXPECT_EQ(choice.scale(), 1.0f);
     // A dear wallpaper shown right after: no hold from the last one's change.
-    const std::vector<Change> changes = run(choice, now, 1.0, kSixtieth, {20.0, 1.0});
+    const std::vector<Change> changes = run(choice, now, 1.0, kSixtieth, {10.0, 0.5});
     ASSERT_EQ(changes.size(), 1u);
     EXPECT_EQ(changes[0].scale, 0.6f);
 }

@@ -135,11 +135,11 @@ const char* const kBenchHelp =
     "glFinish; prints both medians of N frames (default 60) and their ratio. Where the driver has\n"
     "timer queries (a GPU; not llvmpipe, whose queries miss its rasterising threads) it prints the\n"
     "GPU's time too. Then it finds the render scale the wallpaper would choose at that size: it draws\n"
-    "at a scale, hands what the frames cost to the wallpaper's own choice (half of 1/60 s a frame,\n"
-    "with its steps, hysteresis and floor) as if they came at 60 frames a second, and follows it\n"
-    "until it settles; it prints the scale and what a frame costs there (our own dialect). --scale S\n"
-    "times both at render scale S. Budgets are quoted\n"
-    "as the ratio at 1920x1080 on llvmpipe with two threads:\n"
+    "at a scale, hands what the frames cost to the wallpaper's own choice (a quarter of 1/60 s a\n"
+    "frame, with its steps, hysteresis and floor) as if they came at 60 frames a second, and follows\n"
+    "it until it settles; it prints the scale and what a frame costs there (our own dialect).\n"
+    "--scale S times both at render scale S. Budgets are quoted as the ratio at 1920x1080 on\n"
+    "llvmpipe with two threads:\n"
     "  LP_NUM_THREADS=2 taskset -c 0,1 nimbo-shader bench FILE --size 1920x1080\n"
     "The machine's load shows in the figures: run it two or three times.\n"
     "\n"
@@ -668,7 +668,7 @@ int runBench(const Arguments& args)
         std::printf("GPU time: not measured (%s): frames timed on the clock\n",
                     cocos2d::gl::hasTimerQueries() ? "a software renderer, whose timer queries miss its threads"
                                                    : "no timer queries");
-    std::printf("render scale the budget chooses (%.2f ms a frame, half of 1/60 s; lowest %g): %g, %.3f ms a frame "
+    std::printf("render scale the budget chooses (%.2f ms a frame, a quarter of 1/60 s; lowest %g): %g, %.3f ms a frame "
                 "there (",
                 choice.budgetMs, static_cast<double>(RenderScale::kSteps[RenderScale::floorFor(again.lowest.scale)]),
                 static_cast<double>(choice.steps.back().scale), choice.steps.back().totalMs);
