@@ -8,6 +8,7 @@ void RenderScale::restart()
     _counted = 0;
     _settle = kSettleFrames;
     _holding = false;
+    _settling = true;
     _lastWasRaise = false;
     _raiseHold = kHold;
 }
@@ -87,27 +88,23 @@ bool RenderScale::addFrame(Clock::time_point now, float drawnAt, const FrameCost
     _costs[_counted % kWindowFrames] = cost;
     ++_counted;
     const bool held = _holding && now < _holdUntil;
-    if (_counted < kWindowFrames || (held && _lastWasRaise))
+    if (_counted < (_settling ? kSettlingFrames : kWindowFrames) || (held && !_settling))
         return false;
 
     const FrameCost median = medianCost();
-    const double budget = budgetFor(interval);
-    if (held) {
-        // Still over budget after a fall: on down at once, without waiting out the hold.
-        if (median.total <= budget)
-            return false;
-        _fixed = median.total - median.scaled;
-        const std::size_t lower = stepWithin(median, _step, _fixed, budget, _floor);
-        if (lower <= _step)
-            return false;
-        change(now, lower);
-        return true;
-    }
     if (_step > 0)
         _fixed = median.total - median.scaled;
+    const double budget = budgetFor(interval);
     std::size_t next = _step;
     if (median.total > budget) {
         next = stepWithin(median, _step, _fixed, budget, _floor);
+        // Settling inside a hold: only a further fall is taken at once.
+        if (held && next <= _step)
+            return false;
+    } else if (_settling) {
+        // Within budget: settled. From here on decisions take whole windows and keep the hold.
+        _settling = false;
+        return false;
     } else if (_step > 0 && !(_holding && now < _raiseAfter) &&
                predict(median, _step, _step - 1, _fixed) <= kRaiseShare * budget) {
         next = _step - 1;
@@ -128,6 +125,7 @@ void RenderScale::change(Clock::time_point now, std::size_t next)
     if (!raise && _lastWasRaise)
         _raiseHold = std::min(_raiseHold * 2, kMaxHold);
     _lastWasRaise = raise;
+    _settling = !raise;
     _step = next;
     _counted = 0;
     _settle = kSettleFrames;

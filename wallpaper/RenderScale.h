@@ -19,12 +19,13 @@
 // - the step above predicted to cost at most kRaiseShare of the budget: up one step;
 // - in between: stay (the hysteresis band).
 // After a change the scale holds for kHold, so in a steady state it changes at most once in
-// several seconds. Only a fall that follows a fall (or the first decision) need not wait: the
-// frames are still over budget because the last prediction fell short, and every frame of a hold
-// over budget is a frame the desktop pays for. A fall that undoes a raise doubles the wait before the next raise (up to
+// several seconds. While it settles (from restart() or a fall, until a window is within budget)
+// it is quicker: decisions take kSettlingFrames frames, and a fall that follows a fall need not
+// wait out the hold. Those frames are over budget because the last prediction fell short (or
+// there was none yet), and each of them costs the desktop: a wallpaper that costs 20 times the
+// budget at 1 would otherwise draw its whole first window, two seconds, at full size. A fall that undoes a raise doubles the wait before the next raise (up to
 // kMaxHold), so a prediction that missed does not make the scale flap; a raise that holds
-// makes it kHold again. Only the first decision after restart() (a new wallpaper, a new size)
-// is taken as soon as its window is full.
+// makes it kHold again.
 //
 // Cheap wallpapers never leave 1, where drawing costs nothing extra.
 
@@ -49,6 +50,9 @@ public:
     static constexpr Clock::duration kHold = std::chrono::seconds(5);
     static constexpr Clock::duration kMaxHold = std::chrono::seconds(80);
     static constexpr int kWindowFrames = 12;
+    // While settling: the median of this many is enough to tell a frame that is many times over
+    // budget, and one stray frame among them still moves nothing.
+    static constexpr int kSettlingFrames = 4;
     // Frames not counted after a change: the first at a new size makes its target and, on a
     // software renderer, compiles the shader for it.
     static constexpr int kSettleFrames = 2;
@@ -95,6 +99,7 @@ private:
     int _settle = 0;         // frames still to skip
     double _fixed = 0.0;     // the upscale's and present's cost, last measured below 1
     bool _holding = false;
+    bool _settling = true;   // since restart() or a fall, until a window is within budget
     bool _lastWasRaise = false;
     Clock::duration _raiseHold = kHold;
     Clock::time_point _holdUntil{};   // no change before

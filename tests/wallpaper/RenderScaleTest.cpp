@@ -106,7 +106,7 @@ TEST(RenderScale, AFallThatFellShortGoesOnDownWithoutWaitingOutTheHold)
 {
     // Half of what this shader costs does not shrink with its pixels, so each fall, predicted from
     // the pixels, still leaves it over budget: 1 -> 0.7 (4.97 ms) -> 0.6 (4.58) -> 0.5 (4.25) ->
-    // 0.4 (3.98, within). Each fall comes a window after the last, not a hold.
+    // 0.4 (3.98, within).
     struct Sticky {
         FrameCost at(float s) const
         {
@@ -127,7 +127,9 @@ TEST(RenderScale, AFallThatFellShortGoesOnDownWithoutWaitingOutTheHold)
     ASSERT_EQ(changes.size(), 4u);
     for (std::size_t i = 0; i < changes.size(); ++i)
         EXPECT_EQ(changes[i].scale, falls[i]) << i;
-    EXPECT_LT(changes.back().second, 1.5) << "settled at the floor within a few windows";
+    // Two frames skipped and four counted at each scale: a sixth of a second each, not a hold.
+    for (std::size_t i = 0; i < changes.size(); ++i)
+        EXPECT_LT(changes[i].second, (i + 1) * 0.15) << i;
 }
 
 TEST(RenderScale, TheFloorIsTheStepAtOrAboveTheWallpapersLowestScaleWhateverTheCost)
