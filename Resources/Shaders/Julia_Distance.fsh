@@ -3,8 +3,9 @@
 // Every motion turns a whole number of times in the period, so the picture repeats every
 // 2 h 40 min.
 // @period 9600
-// Its fine detail blurs at any lower render scale: it is drawn at full size.
-// @lowest-scale 1
+// Every part of the picture, the filament line too, is sized in plane units and falls off
+// smoothly, so a half-size render scaled up bilinear still shows the same picture.
+// @lowest-scale 0.5
 #ifdef GL_ES
 precision highp float;
 #endif
@@ -22,6 +23,9 @@ const float LOOP = PERIOD / 10.0;     // seconds for c to travel once around the
 const float DRIFT = PERIOD / 27.0;    // period of the distance from the boundary; 27 and 10 share no factor
 const float SWEEP = PERIOD / 23.0;    // period of the colour sweep
 const float MARGIN = 2.2;      // short side of the view in units of the set's outer radius
+// filament line half-width as a share of the short side: 1.5 pixels at 1080 rows. A line sized
+// in screen pixels would be lost or doubled at a lower render scale.
+const float LINE_W = 1.5 / 1080.0;
 
 // Every value derived from the uniforms is still evaluated per pixel on llvmpipe, and each
 // sin, cos, exp or log there costs about 1.2 ms per 1080p frame, so the animation terms use
@@ -90,7 +94,7 @@ void main()
     }
 
     float de = 0.0;
-    float dpx = 0.0;
+    float dline = 0.0;
     float nu = 0.0;
     if (!bounded) {
         float l2 = log2(x2 + y2);                  // log2 |z|^2
@@ -100,7 +104,7 @@ void main()
         // division; r2 < 1e16 is scaled down first so the product cannot overflow. An
         // overflowed derivative means the pixel is right on the set.
         de = ld2 < 1.0e38 ? 1.732868e-9 * l2 * r2 * inversesqrt(max(r2 * 1.0e-16 * ld2, 1.0e-30)) : 0.0;
-        dpx = de * (1.0 / px);
+        dline = de * (1.0 / (LINE_W * MARGIN)) / outer;   // distance in line half-widths
         nu = n - 3.732 - log2Short(l2 * 0.0752575);    // n - log2(l2)
     }
     // pixels that ran out of iterations next to escaped ones are on the edge too
@@ -113,15 +117,15 @@ void main()
     float sweep = fract(iTime * (1.0 / SWEEP));
     float sn = sinTurn(sweep);
     float along = 0.18 * dot(z, vec2(sinTurn(sweep + 0.25), sn));
-    float tone = along + 0.05 * nu * dpx / (dpx + 3.0);
+    float tone = along + 0.05 * nu * dline / (dline + 3.0);
     float h = abs(fract(tone + 0.25 * sn) * 2.0 - 1.0);
     h = h * h * (3.0 - 2.0 * h);
     vec3 halo = mix(vec3(0.08, 0.36, 0.85), vec3(0.62, 0.18, 0.78), h);
     vec3 core = mix(vec3(0.58, 0.88, 1.00), vec3(1.00, 0.74, 0.92), h);
     if (!bounded) {
-        // rational falloffs: the line is sized in pixels so it stays crisp, the halo and haze in
-        // plane units so the picture looks the same on every screen size
-        float line = 1.0 / (1.0 + 0.9 * dpx * dpx);
+        // rational falloffs, all in plane units, so the picture looks the same on every screen
+        // size and at every render scale
+        float line = 1.0 / (1.0 + 0.9 * dline * dline);
         float q = de * 80.0;
         float ring = 0.32 / (1.0 + q * q);
         float haze = 0.10 / (1.0 + 10.0 * de);
