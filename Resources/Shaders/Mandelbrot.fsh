@@ -2,8 +2,9 @@
 // The camera goes round its four dives ten times and the colours thirteen in the period, so the
 // picture repeats every 2 h 20 min.
 // @period 8400
-// Its fine detail blurs at any lower render scale: it is drawn at full size.
-// @lowest-scale 1
+// Its glow, rims and bands are sized in the view, not in pixels, so a half-size render upscaled
+// is the same picture.
+// @lowest-scale 0.5
 #ifdef GL_ES
 precision highp float;
 #endif
@@ -20,16 +21,12 @@ const float PERIOD = 8400.0;
 const float DIVE = PERIOD / 40.0;
 const float FULL_VIEW = 2.75;           // height of the short side at the widest view
 const vec2 HOME = vec2(-0.76, 0.0);
+// half width of the edge's glow, in pixels of a 1080-line screen (see ref in main)
+const float GLOW_WIDTH = 3.0;
 
-// Every value derived from the uniforms is still evaluated per pixel on llvmpipe, and each
-// sin, cos, exp or log there costs about 1.2 ms per 1080p frame, so the animation terms use
-// these cheap stand-ins. sin(2 pi u): a parabola with one correction step, error ~1e-3.
-float sinTurn(float u)
-{
-    float v = fract(u + 0.5) - 0.5;
-    float y = 8.0 * v - 16.0 * v * abs(v);
-    return y + 0.225 * (y * abs(y) - y);
-}
+// Every value derived from the uniforms is still evaluated per pixel on llvmpipe, where each
+// operation costs about 0.1 ms per 1080p frame and each sin, cos, exp or log about 1.2 ms, so
+// the animation terms use these cheap stand-ins.
 
 // 2^x for x in [-5, 0]: a quartic for 2^(x/8), squared three times (relative error < 1e-3)
 float exp2Short(float x)
@@ -41,7 +38,7 @@ float exp2Short(float x)
 }
 
 // log2(u) for u in (1, 4], to within 0.008: after a two-step bailout log2|z|^2 lies within two
-// octaves above log2(1e4). Only one real log2 is left per pixel (see sinTurn for the cost).
+// octaves above log2(1e4). Only one real log2 is left per pixel (see above for the cost).
 float log2Short(float u)
 {
     bool hi = u > 2.0;
@@ -80,7 +77,10 @@ void main()
     float ph = fract(iTime * (0.25 / DIVE)) * 4.0;
     float k = floor(ph);
     float f = ph - k;
-    float s = 0.5 - 0.5 * sinTurn(f + 0.25);
+    // depth along one dive: 4 f (1 - f) is within 0.06 of sin(pi f), and its square rises from
+    // the widest view like sin^2, with zero slope at both ends, in four operations
+    float s = 4.0 * f * (1.0 - f);
+    s *= s;
     s = s * s * (3.0 - 2.0 * s);                 // linger a little at both ends
     vec2 tgt; float deep, depth;
     target(k, tgt, deep, depth);
@@ -110,20 +110,25 @@ void main()
     float nu = 0.0;
     float de = 0.0;
     float dz2 = 0.0;
+    float mult = 0.0;                            // |the product of 2 z over the steps|^2
     bool bounded = true;
     if (!known) {
         float x = c.x, y = c.y, x2 = x * x, y2 = y * y;
         float n = 0.0;
-        float dx = 1.0, dy = 0.0, t;
+        float dx = 1.0, dy = 0.0, t, r1, r2;
+        mult = 1.0;
         // two steps per bailout test: |z|^2 < 1e4 before the pair keeps it below 1e16 after
         for (int i = 0; i < MAX_PAIRS; i++) {
             t = 2.0 * (x * dx - y * dy) + 1.0; dy = 2.0 * (x * dy + y * dx); dx = t;
             y = 2.0 * x * y + c.y; x = x2 - y2 + c.x; x2 = x * x; y2 = y * y;
+            r1 = x2 + y2;
             t = 2.0 * (x * dx - y * dy) + 1.0; dy = 2.0 * (x * dy + y * dx); dx = t;
             y = 2.0 * x * y + c.y; x = x2 - y2 + c.x; x2 = x * x; y2 = y * y;
+            r2 = x2 + y2;
+            mult *= 16.0 * r1 * r2;
             n += 2.0;
             // a second, time-dependent exit here makes llvmpipe run the loop twice as slowly
-            if (x2 + y2 > 1.0e4) { bounded = false; break; }
+            if (r2 > 1.0e4) { bounded = false; break; }
         }
         dz2 = dx * dx + dy * dy;
         dz2 = dz2 < 1.0e38 ? dz2 : 1.0e38;       // also catches inf - inf = NaN
@@ -139,16 +144,19 @@ void main()
         }
     }
 
-    float ipx = 1.0 / px;                        // per draw, not per pixel
-    float dpx = 0.5 * de * ipx;
-    // quads that mix escaped and bounded pixels sit on the edge even when the bounded pixel
-    // simply ran out of iterations: light those instead of leaving dark specks in the filaments
-    float edge = min(fwidth(bounded ? 1.0 : 0.0), 1.0);
+    // Every width below is a share of the view, not a count of pixels, so a smaller render of
+    // this picture is the same picture, only sampled more coarsely. ref is the size in the plane
+    // of a pixel of a 1080-line screen; the soft shapes are a few of those wide, which a bilinear
+    // upscale from half size still reconstructs.
+    float ref = scale * (1.0 / 1080.0);
+    float iglow = (1.0 / GLOW_WIDTH) / ref;      // one division shared by the widths
+    float dr = de * iglow;
+    dr *= dr;
 
     // distance to the edges of the cardioid and the disc, from their implicit forms (card over
-    // its gradient; the disc's squared radius over its derivative). Good within a few pixels
-    // of the edge, which is where it anti-aliases them: the known-interior test alone is a
-    // hard step that crawls as the view zooms. Deeper inside it lights a faint rim, so the big
+    // its gradient; the disc's squared radius over its derivative). Good within a few widths
+    // of the edge, which is where it softens them: the known-interior test alone is a hard
+    // step that crawls as the view zooms. Deeper inside it lights a faint rim, so the big
     // shapes are not flat black holes. No square roots: only squared distances are needed.
     vec2 gf = vec2(2.0 * X * (q + X) + q * (2.0 * X + 1.0), c.y * (4.0 * q + 2.0 * X - 0.5));
     float dc = card * card / max(dot(gf, gf), 1.0e-12);
@@ -160,25 +168,29 @@ void main()
         rim = 1.0 / (1.0 + d2 * 1100.0);             // falls to ~1/2 at 0.03 inside
         rim *= rim;
     }
-    float lit = max(0.9 * edge, bounded ? 0.8 / (1.0 + d2 * ipx * ipx) : 0.0);
-    // a point that merely ran out of iterations next to the set still has a huge |dz/dc|
-    // (about one over its distance to the edge), while inside a small copy it stays
-    // moderate: light the former like the edge, so the filaments carry no dark specks
-    float slow = 4.0 * dz2 * px * px;
-    lit = max(lit, bounded && !known ? 0.9 * slow / (slow + 1.0) : 0.0);
+    float lit = 0.9 / (1.0 + d2 * iglow * iglow);
+    // Inside a small copy z settles on a cycle whose multiplier (the product of 2 z over one
+    // turn) is below 1 in size and reaches 1 on its edge, so the product over all the steps
+    // tells how near the edge a bounded point lies, in a measure that scales with the copy,
+    // not with pixels: its root lights a soft rim that meets the outside's glow at the edge,
+    // where a hard step between dark inside and lit outside would crawl at every render size.
+    // Points that merely ran out of steps next to the filaments come out lit the same way.
+    float near = sqrt(min(mult, 1.0));
+    lit = known ? lit : max(lit, 0.9 * near);
     col = mix(inside, vec3(0.13, 0.09, 0.27), rim);
     vec3 glow = vec3(1.0, 0.90, 0.72);
     // bands widen with the escape count, close enough to a log for the eye
     float sn = sqrt(max(nu, 1.0));
-    // where the bands pass faster than a few pixels each (deep in the filaments), single pixels
-    // would pick colours at random from the cycle: they take its mean colour instead
-    float crowd = clamp(fwidth(0.6 * sn) * 2.5 - 0.5, 0.0, 1.0);
+    // where the bands pass faster than a few widths each (deep in the filaments), they would
+    // alias into noise: they take the cycle's mean colour instead. The smooth count's gradient
+    // is 1 / (de ln 2), so the bands' rate needs no derivative of the screen.
+    float crowd = clamp(ref * 0.9 / (sn * max(de, 1.0e-30)) - 0.5, 0.0, 1.0);
     if (!bounded) {
         float cyc = fract(iTime * (13.0 / PERIOD));
         col = mix(palette(0.6 * sn - cyc), vec3(0.42, 0.32, 0.36), crowd);
         // far field stays dim so the set is the subject and icons stay readable
         col *= mix(0.30, 1.0, smoothstep(1.7, 6.7, sn));
-        col = mix(col, glow, 0.9 / (1.0 + dpx * (0.7 + 0.25 * dpx)));
+        col = mix(col, glow, 0.9 / (1.0 + dr * (0.8 + 0.2 * dr)));
     } else {
         col = mix(col, glow, lit);
     }
