@@ -1,11 +1,16 @@
 // Clouds Protean: a dawn sky of clouds that never hold their shape. The cloud masses are
 // noise looked up through two layers of noise, each layer flowing on its own slow current,
-// so they swell, fold and stream into one another; fluffy detail rides on top. One more
-// lookup a step towards the sun gives the relief and the bright rims; colour follows the flow.
+// so they swell, fold and stream into one another; fluffy detail rides on top. The slope of
+// the masses towards the sun gives the relief and the bright rims; colour follows the flow.
 // The picture repeats every ten hours: each current swings a whole number of times in that.
 // @period 36000
 // It looks as it does at full size down to this render scale (bench/scale_quality.sh).
 // @lowest-scale 0.4
+//
+// On a CPU rasteriser every operation here is paid for every pixel, those that depend only on
+// the clock included, so the sky is built from as few lookups as keep its look: each warp layer
+// is one lattice read for two values, and the relief comes from the slope the masses' own
+// lookups give, not from a second lookup a step away.
 #ifdef GL_ES
 precision mediump float;
 #endif
@@ -19,39 +24,66 @@ varying lowp vec4 v_position;
 varying vec4 v_position;
 #endif
 
-// Value noise. The lattice hash is one square and one fract (sin() is slow on CPU
-// rasterisers); corner ids stay exact integers so that neighbouring cells agree on them,
-// and stay in the low thousands, where the square keeps its precision.
+// The lattice hash of the four corners of a cell: one square and one fract (sin() is slow on
+// CPU rasterisers). Corner ids stay exact integers until they are scaled, so that
+// neighbouring cells, which scale the same integer, agree on them; they stay in the low
+// thousands, where the square keeps its precision.
+vec4 cornerSquares(vec2 cell)
+{
+    vec4 q = ((cell.x + cell.y * 57.0) + vec4(0.0, 1.0, 57.0, 58.0)) * 0.0574 + 0.2278;
+    return q * q;
+}
+
+// Value noise.
 float noise(vec2 p)
 {
     vec2 i = floor(p);
     vec2 f = p - i;
     f = f * f * (3.0 - 2.0 * f);
-    vec4 q = ((i.x + i.y * 57.0) + vec4(0.0, 1.0, 57.0, 58.0)) * 0.0731 + 0.29;
-    q = fract(q * q * 0.617);
-    vec2 r = mix(q.xz, q.yw, f.x);
+    vec4 h = fract(cornerSquares(i));
+    vec2 r = mix(h.xz, h.yw, f.x);
     return mix(r.x, r.y, f.y);
 }
 
-// Three smooth octaves: the currents that carry the cloud field.
-float fbm3(vec2 p)
+// Two unrelated values of noise on one lattice: the cell, its weights and its corners' squares
+// are shared, each square is read at two scales.
+vec2 noise2(vec2 p)
 {
-    return noise(p) * 0.57 + noise(p * 2.03 + vec2(1.7, 9.2)) * 0.29
-         + noise(p * 4.07 + vec2(8.3, 2.8)) * 0.14;
+    vec2 i = floor(p);
+    vec2 f = p - i;
+    f = f * f * (3.0 - 2.0 * f);
+    vec4 sq = cornerSquares(i);
+    vec4 a = fract(sq);
+    vec4 b = fract(sq * 1.509);
+    vec4 r = mix(vec4(a.xz, b.xz), vec4(a.yw, b.yw), f.x);
+    return mix(r.xz, r.yw, f.y);
 }
 
-// The shape of the masses: two octaves, looked up through the currents.
-float masses(vec2 p)
+// Value noise and its slope (d/dx, d/dy), which costs a few products of what the value
+// already needs.
+vec3 noiseSlope(vec2 p)
 {
-    return noise(p) * 0.66 + noise(p * 2.03 + vec2(1.7, 9.2)) * 0.34;
+    vec2 i = floor(p);
+    vec2 f = p - i;
+    vec2 u = f * f * (3.0 - 2.0 * f);
+    vec2 du = (f - f * f) * 6.0;
+    vec4 h = fract(cornerSquares(i));
+    vec2 r = mix(h.xz, h.yw, u.x);
+    vec2 across = h.yw - h.xz;
+    return vec3(mix(r.x, r.y, u.y), du.x * mix(across.x, across.y, u.y), du.y * (r.y - r.x));
+}
+
+// The shape of the masses, two octaves, with its slope.
+vec3 masses(vec2 p)
+{
+    return noiseSlope(p) * 0.66 + noiseSlope(p * 2.03 + vec2(1.7, 9.2)) * vec3(0.34, 0.69, 0.69);
 }
 
 const float PERIOD = 36000.0;
 
 // A current that sways back and forth between 0 and 1, `swings` times in the period, easing
 // to a stop at each turn; `phase` starts it mid-swing so nothing waits at a turn when the
-// wallpaper is first selected. The currents swing at different whole counts, so their
-// combination only comes round again after the whole period.
+// wallpaper is first selected.
 float sway(float swings, float phase)
 {
     float x = abs(fract(iTime * (swings / PERIOD) + phase) * 2.0 - 1.0);
@@ -81,17 +113,20 @@ void main()
 
     // Currents of a few thousandths of a cell a second: the folding multiplies every
     // movement, so this is enough to remake the sky over a few minutes, never in a hurry.
-    // (Each way of a swing takes 2600 to 9000 s.)
-    vec2 o1 = vec2(sway(4.0, 0.27), sway(3.0, 0.61)) * vec2(11.0, 8.0);
-    vec2 o2 = vec2(sway(5.0, 0.38), sway(2.0, 0.83)) * vec2(-9.0, 10.0);
-    vec2 o3 = vec2(sway(2.0, 0.19), sway(7.0, 0.71)) * vec2(16.0, -7.0);
+    // Two swings (each way 4500 and 6000 s) drive all three currents, each its own mix of
+    // them, so every layer drifts its own way; 4 and 3 swings only come round together after
+    // the whole period.
+    vec2 s = vec2(sway(4.0, 0.27), sway(3.0, 0.61));
+    vec2 o1 = s * vec2(11.0, 8.0);
+    vec2 o2 = s.yx * vec2(-9.0, 10.0);
+    vec2 o3 = s * vec2(-5.0, 10.0) + s.yx * vec2(3.0, -4.0);
 
     vec2 p = uv * vec2(2.0, 2.4) + vec2(20.0, 30.0);
-    vec2 w1 = vec2(fbm3(p * 0.7 + o1), fbm3(p * 0.7 + o1 + vec2(5.2, 1.3)));
+    vec2 w1 = noise2(p * 0.7 + o1);
     vec2 q = p + (w1 - 0.5) * 1.6;
-    vec2 w2 = vec2(fbm3(q + o2), fbm3(q + o2 + vec2(8.3, 2.8)));
+    vec2 w2 = noise2(q + o2);
     vec2 pf = p + (w2 - 0.5) * 1.8 + o3;
-    float shape = masses(pf);
+    vec3 mass = masses(pf);
     // Fluffy detail is added in the unwarped frame (on its own slow current), so the edges
     // stay soft and torn instead of being smeared out by the folding.
     // The finest of these octaves hashes lattice ids near 37000, where the hash's square, as a
@@ -100,16 +135,17 @@ void main()
     vec2 pd = p * 5.3 + o1 * 1.7 + vec2(3.1, 6.6);
     float detail = noise(pd) * 0.48 + noise(pd * 2.07 + vec2(4.4, 1.9)) * 0.27
                  + noise(pd * 4.13 + vec2(7.7, 3.5)) * 0.16;
-    float f = shape + (detail - 0.5) * 0.42;
+    float f = mass.x + (detail - 0.5) * 0.42;
 
     // Cloud body, a little thinner towards the bottom so the dawn shows below the masses.
     float body = clamp((f - 0.43 + uv.y * 0.10) * 8.0, 0.0, 1.0);
     body = body * body * (3.0 - 2.0 * body);
 
-    // Relief: the masses a short step towards the sun. Where they thicken towards the sun
-    // this point lies in their shade; where they thin, the face is lit.
-    float ahead = masses(pf + toSun * (0.12 / (sqrt(sd2) + 0.05)));
-    float lit = clamp(0.70 - (ahead - shape) * 3.8 - (f - 0.5) * 0.9, 0.0, 1.0);
+    // Relief: how much the masses rise over a short step towards the sun (the step is at most
+    // an eighth of a cell, where the slope stands in well for a second lookup). Where they
+    // thicken towards the sun this point lies in their shade; where they thin, the face is lit.
+    float rise = dot(mass.yz, toSun) * (0.12 / (sqrt(sd2) + 0.05));
+    float lit = clamp(0.70 - rise * 3.8 - (f - 0.5) * 0.9, 0.0, 1.0);
 
     // Thick cores go violet-grey, lit faces rose-gold, and the flow picks the tint between
     // lavender and peach so colour travels with the clouds.
