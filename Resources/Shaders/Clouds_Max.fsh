@@ -7,7 +7,7 @@
 // of times in that.
 // @period 12000
 // It looks as it does at full size down to this render scale (bench/scale_quality.sh).
-// @lowest-scale 0.5
+// @lowest-scale 0.4
 #ifdef GL_ES
 precision mediump float;
 #endif
@@ -26,6 +26,11 @@ const float TOP = 1.6;       // cumulus top height
 const float CIRRUS = 7.0;    // height of the cirrus veil
 const float FAR = 18.0;      // march no further along a ray than this
 const float NEAR = 2.2;      // no cumulus closer than this
+// Extinction of the cumulus: it grows with the density up to DENSE, then stays. The wide ramp
+// gives the clouds edges a few pixels soft even far away, which is what lets the picture be
+// drawn at 0.4 of the screen's size and scaled up without the rims breaking into steps.
+const float DENSE = 1.0;
+const float EXTINCTION = 7.0;   // per unit of length in a cloud's core
 
 // Polynomial hash of four lattice ids: no sin(), which is slow on CPU rasterisers.
 vec4 hash4(vec4 n)
@@ -216,7 +221,9 @@ void main()
         float flatten = smoothstep(0.1, 0.4, dt);
         t += dt * 0.5;
 
-        for (int i = 0; i < 14; i++) {
+        // Ten trips hold the seven steps and the steps back that the clouds ask for: fourteen
+        // changed no pixel by more than a level, and the longer loop cost every block.
+        for (int i = 0; i < 10; i++) {
             vec3 p = t * rd;
             p.xz = mix(p.xz, midXZ, flatten);
             float d = broad(p);
@@ -265,7 +272,7 @@ void main()
                 float tm = t - len * 0.5;
                 // Thinned towards the end of the march, so the far edge of the bank
                 // dissolves into the clear strip above the sun instead of stopping.
-                float tau = meanDensity(d0, d, 1.0 / 1.8) * 12.6 * len
+                float tau = meanDensity(d0, d, DENSE) * (EXTINCTION / DENSE) * len
                           * clamp((FAR - tm) * 0.25, 0.0, 1.0);
                 float a = 1.0 - exp2(tau * -1.442695);
                 vec3 cs = (c0 * w0 + c * w1) / (w0 + w1);
@@ -289,7 +296,8 @@ void main()
             float len = clamp(tEnd - tPrev, 0.0, dt);
             float hp = (tPrev * rd.y - BASE) * (1.0 / (TOP - BASE));
             float he = ((tPrev + len) * rd.y - BASE) * (1.0 / (TOP - BASE));
-            float tau = meanDensity(dPrev, dPrev + shape(he) - shape(hp), 1.0 / 1.8) * 12.6 * len
+            float tau = meanDensity(dPrev, dPrev + shape(he) - shape(hp), DENSE)
+                      * (EXTINCTION / DENSE) * len
                       * clamp((FAR - tPrev) * 0.25, 0.0, 1.0);
             float a = 1.0 - exp2(tau * -1.442695);
             acc += trans * a * cPrev;
