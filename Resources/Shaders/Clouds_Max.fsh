@@ -1,13 +1,13 @@
 // Clouds Max: golden hour over a calm sea. The sun sits low ahead, a broken layer of cumulus
 // stands against it with glowing rims, a veil of high cirrus catches the last light, and the
 // water carries the sun's path towards the viewer.
-// The cumulus are marched only through their slab, in seven steps, with the 3D octave used
-// only where the stride resolves it; the cirrus is one flat layer, looked up once.
+// The cumulus are marched only through their slab, in seven steps, with the erosion octave
+// used only where the stride resolves it; the cirrus is one flat layer, looked up once.
 // The picture repeats every 12000 s (3 h 20 min): every wind and ripple wraps a whole number
 // of times in that.
 // @period 12000
 // It looks as it does at full size down to this render scale (bench/scale_quality.sh).
-// @lowest-scale 0.5
+// @lowest-scale 0.4
 #ifdef GL_ES
 precision mediump float;
 #endif
@@ -26,6 +26,11 @@ const float TOP = 1.6;       // cumulus top height
 const float CIRRUS = 7.0;    // height of the cirrus veil
 const float FAR = 18.0;      // march no further along a ray than this
 const float NEAR = 2.2;      // no cumulus closer than this
+// Extinction of the cumulus: it grows with the density up to DENSE, then stays. The wide ramp
+// gives the clouds edges a few pixels soft even far away, which is what lets the picture be
+// drawn at 0.4 of the screen's size and scaled up without the rims breaking into steps.
+const float DENSE = 1.0;
+const float EXTINCTION = 7.0;   // per unit of length in a cloud's core
 
 // Polynomial hash of four lattice ids: no sin(), which is slow on CPU rasterisers.
 vec4 hash4(vec4 n)
@@ -49,25 +54,26 @@ float noise2(vec2 p, float period)
     return mix(r.x, r.y, f.y);
 }
 
-// 3D value noise, periodic in x with `period` cells.
-float noise3(vec3 p, float period)
+// The same noise with its slope: x is the value, yz its derivatives along p.
+vec3 noise2Slope(vec2 p, float period)
 {
-    vec3 i = floor(p);
-    vec3 f = p - i;
+    vec2 i = floor(p);
+    vec2 f = p - i;
+    vec2 df = 6.0 * f * (1.0 - f);
     f = f * f * (3.0 - 2.0 * f);
     float x0 = i.x - period * floor(i.x * (1.0 / period));
     float x1 = x0 + 1.0 - period * step(period - 1.5, x0);
-    vec4 n = vec4(x0, x1, x0, x1) + (i.y * 57.0 + i.z * 113.0 + vec4(0.0, 0.0, 57.0, 57.0));
-    vec4 q = mix(hash4(n), hash4(n + 113.0), f.z);
+    vec4 q = hash4(vec4(x0, x1, x0, x1) + (i.y * 57.0 + vec4(0.0, 0.0, 57.0, 57.0)));
     vec2 r = mix(q.xz, q.yw, f.x);
-    return mix(r.x, r.y, f.y);
+    vec2 dr = q.yw - q.xz;
+    return vec3(mix(r.x, r.y, f.y), df.x * mix(dr.x, dr.y, f.y), df.y * (r.y - r.x));
 }
 
 // Wind offsets, each reduced to one lattice period before scaling so that they stay exact
 // after weeks of uptime and wrap without a jump.
 float windA;   // cumulus coverage, 64-cell period
 float windB;   // second coverage octave, 128-cell period
-float windC;   // 3D erosion, 128-cell period
+float windC;   // erosion, 128-cell period
 float windD;   // cirrus, 64-cell period
 
 // Cumulus coverage of the broad octave, shaped into the slab: flat bases, domed tops. The
@@ -77,11 +83,23 @@ float shape(float h)
     return -h * h * 1.8 - max(0.1 - h, 0.0) * 9.0;
 }
 
-float broad(vec3 p)
+const vec3 SUN = vec3(0.109147, 0.059534, 0.992241);   // normalize(0.11, 0.06, 1)
+const float REACH = 0.2;   // how far towards the sun the self-shadow looks
+
+// The broad field at p, and in `toward` the field REACH towards the sun: the coverage there
+// from the slope of the same lookup (REACH is a quarter of a cell, over which the noise is
+// nearly straight), the slab's shape and the thinning near the eye exactly, which saves
+// each step the second lookup of the coverage it took before.
+float broadLit(vec3 p, out float toward)
 {
-    float c = noise2(p.xz * 1.25 + vec2(windA, 0.0), 64.0);
-    return (c * 0.68 - 0.39) * 4.5 + shape((p.y - BASE) * (1.0 / (TOP - BASE)))
-         - max(NEAR + 2.0 - p.z, 0.0) * 1.2;
+    vec3 c = noise2Slope(p.xz * 1.25 + vec2(windA, 0.0), 64.0);
+    float h = (p.y - BASE) * (1.0 / (TOP - BASE));
+    float near = NEAR + 2.0 - p.z;
+    float b = (c.x * 0.68 - 0.39) * 4.5 + shape(h) - max(near, 0.0) * 1.2;
+    toward = b + dot(c.yz, SUN.xz) * (1.25 * REACH * 0.68 * 4.5)
+           + shape(h + REACH * SUN.y / (TOP - BASE)) - shape(h)
+           + (max(near, 0.0) - max(near - REACH * SUN.z, 0.0)) * 1.2;
+    return b;
 }
 
 // Mean over a stretch of min(d, cap) clamped at zero, with d linear from d0 to d1: a cloud
@@ -95,14 +113,12 @@ float meanDensity(float d0, float d1, float cap)
     return abs(diff) > 1e-4 ? (g.y - g.x) / diff : clamp(0.5 * (d0 + d1), 0.0, cap);
 }
 
-vec3 sunDir;
-
 // Sky colour along a direction: violet overhead, rose in the middle, gold at the horizon
 // and a hot glow round the sun. Also used for what the sea reflects.
 vec3 skyColour(vec3 rd)
 {
     float up = max(rd.y, 0.0);
-    float mu = max(dot(rd, sunDir), 0.0);
+    float mu = max(dot(rd, SUN), 0.0);
     float g = sqrt(up);
     vec3 sky = mix(vec3(1.0, 0.50, 0.20), vec3(0.58, 0.36, 0.50), clamp(g * 2.4, 0.0, 1.0));
     sky = mix(sky, vec3(0.12, 0.15, 0.36), clamp(g * 1.5 - 0.5, 0.0, 1.0));
@@ -137,8 +153,7 @@ void main()
     float cy = 1.0 - yaw * yaw * 0.5, sy = yaw - yaw * yaw * yaw * (1.0 / 6.0);
     rd = vec3(rd.x * cy + rd.z * sy, rd.y, rd.z * cy - rd.x * sy);
 
-    sunDir = normalize(vec3(0.11, 0.06, 1.0));
-    float mu = dot(rd, sunDir);
+    float mu = dot(rd, SUN);
     // llvmpipe works out both sides of a branch for every pixel, so what the sky and the sea
     // share is worked out once before it: the sky's colour (the sea mirrors it) and one noise
     // lookup, the cirrus's broad octave above the horizon and the ripples below it.
@@ -170,7 +185,7 @@ void main()
         // Calm sea: the sky mirrored with a Fresnel-like ramp, and the sun's glittering path.
         float fres = 0.25 + 0.6 * (1.0 - clamp(-rd.y * 5.0, 0.0, 1.0));
         col = seen * fres * vec3(0.85, 0.82, 0.9) + vec3(0.02, 0.03, 0.07);
-        float across = (rd.x - sunDir.x * rd.z) / (depth * 1.6 + 0.02);
+        float across = (rd.x - SUN.x * rd.z) / (depth * 1.6 + 0.02);
         // Near the horizon the ripples would be finer than a pixel: let them settle there.
         float ripple = mix(0.55, broad64, clamp(depth * 30.0, 0.0, 1.0));
         float path = max(1.0 - across * across * 0.9, 0.0);
@@ -190,7 +205,7 @@ void main()
         float dt = (tEnd - t) * (1.0 / 7.0);
         // Height where the march enters: the base, or nearer the top where the bank begins.
         float hIn = (t * rd.y - BASE) * (1.0 / (TOP - BASE));
-        // The 3D octave only where the step resolves it, which also drops it far away.
+        // The erosion octave only where the step resolves it, which also drops it far away.
         // (Judged on 0.13 of the slab, a little finer than the step, where it still reads.)
         float ero = clamp(2.0 - (tEnd - t) * 0.78, 0.0, 1.0) * 0.7;
 
@@ -216,10 +231,13 @@ void main()
         float flatten = smoothstep(0.1, 0.4, dt);
         t += dt * 0.5;
 
-        for (int i = 0; i < 14; i++) {
+        // Ten trips hold the seven steps and the steps back that the clouds ask for: fourteen
+        // changed no pixel by more than a level, and the longer loop cost every block.
+        for (int i = 0; i < 10; i++) {
             vec3 p = t * rd;
             p.xz = mix(p.xz, midXZ, flatten);
-            float d = broad(p);
+            float toward;
+            float d = broadLit(p, toward);
             float stride = 1.0;
             // The second coverage octave moves d by at most 0.72: skip it where that
             // cannot reach a cloud, and fade it in before that, so the field stays smooth.
@@ -234,12 +252,14 @@ void main()
             }
             vec3 c = vec3(0.0);
             if (d > -0.3) {
-                if (ero > 0.0) d -= (noise3(p * 5.5 + vec3(windC, 0.0, 0.0), 128.0) - 0.45) * ero;
+                // Erosion: a flat lookup whose lattice is sheared by the height, so that it
+                // changes through the slab as a 3D one would, at half of its cost.
+                if (ero > 0.0)
+                    d -= (noise2(p.xz * 5.5 + vec2(windC + p.y * 9.0, p.y * 7.0), 128.0) - 0.45) * ero;
                 if (d > 0.0) {
                     // One sample towards the sun stands in for the self-shadow: thin edges
                     // glow, thick cores go dusky violet.
-                    float toward = max(broad(p + sunDir * 0.2), 0.0);
-                    float light = 1.0 / (1.0 + toward * 7.0 + min(d, 1.0) * 2.0);
+                    float light = 1.0 / (1.0 + max(toward, 0.0) * 7.0 + min(d, 1.0) * 2.0);
                     float h = clamp((p.y - BASE) * (1.0 / (TOP - BASE)), 0.0, 1.0);
                     vec3 amb = mix(vec3(0.13, 0.10, 0.19), vec3(0.45, 0.29, 0.38), h);
                     c = amb + sunCol * light * phase;
@@ -265,7 +285,7 @@ void main()
                 float tm = t - len * 0.5;
                 // Thinned towards the end of the march, so the far edge of the bank
                 // dissolves into the clear strip above the sun instead of stopping.
-                float tau = meanDensity(d0, d, 1.0 / 1.8) * 12.6 * len
+                float tau = meanDensity(d0, d, DENSE) * (EXTINCTION / DENSE) * len
                           * clamp((FAR - tm) * 0.25, 0.0, 1.0);
                 float a = 1.0 - exp2(tau * -1.442695);
                 vec3 cs = (c0 * w0 + c * w1) / (w0 + w1);
@@ -289,7 +309,8 @@ void main()
             float len = clamp(tEnd - tPrev, 0.0, dt);
             float hp = (tPrev * rd.y - BASE) * (1.0 / (TOP - BASE));
             float he = ((tPrev + len) * rd.y - BASE) * (1.0 / (TOP - BASE));
-            float tau = meanDensity(dPrev, dPrev + shape(he) - shape(hp), 1.0 / 1.8) * 12.6 * len
+            float tau = meanDensity(dPrev, dPrev + shape(he) - shape(hp), DENSE)
+                      * (EXTINCTION / DENSE) * len
                       * clamp((FAR - tPrev) * 0.25, 0.0, 1.0);
             float a = 1.0 - exp2(tau * -1.442695);
             acc += trans * a * cPrev;
