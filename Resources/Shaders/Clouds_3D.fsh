@@ -138,8 +138,14 @@ void main()
     // Low, far hills along the horizon, blue with haze, and the land below them.
     if (rd.y < 0.05) {
         float az = rd.x * (1.0 / max(rd.z, 0.2));
-        float ridge = 0.004 + noise2(vec2(az * 7.0 + 20.0, 3.5), 64.0) * 0.022
-                    + noise2(vec2(az * 23.0 + 20.0, 7.5), 64.0) * 0.006;
+        // Two octaves of value noise along the azimuth, their four lattice values in one hash.
+        vec2 x = az * vec2(7.0, 23.0) + 20.0;
+        vec2 i = floor(x);
+        vec2 f = x - i;
+        f = f * f * (3.0 - 2.0 * f);
+        vec4 q = hash4(vec4(i.x, i.x + 1.0, i.y + 399.0, i.y + 400.0));
+        vec2 n = mix(q.xz, q.yw, f) - 0.5;
+        float ridge = 0.018 + n.x * 0.0156 + n.y * 0.0042;
         float land = smoothstep(ridge + 0.0015, ridge - 0.0015, rd.y);
         vec3 ground = mix(horizon * 0.86, vec3(0.36, 0.45, 0.47), clamp(-rd.y * 6.0, 0.0, 1.0));
         sky = mix(sky, ground, land);
