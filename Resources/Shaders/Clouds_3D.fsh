@@ -1,5 +1,5 @@
 // Clouds 3D: a layer of fair-weather cumulus seen from the ground, looking a little upwards.
-// The ray is marched only through the slab that holds the clouds, in six steps, with longer
+// The ray is marched only through the slab that holds the clouds, in four steps, with longer
 // strides through clear air; a cheap 2D coverage map decides where clouds stand, and one more
 // octave laid on a slanted plane (so it changes with height too) erodes their edges where a
 // cloud is near and the steps are short enough to resolve it.
@@ -23,6 +23,11 @@ varying vec4 v_position;
 const float BASE = 1.0;      // cloud base height (the camera stands at 0)
 const float TOP = 1.55;      // cloud top height
 const float FAR = 16.0;      // march no further along a ray than this
+// The sun's direction, normalize(0.55, 0.42, 0.72), and 0.16 along it in the coverage's lattice
+// (x and z scaled by 1.1) and in slab heights.
+const vec3 SUN_DIR = vec3(0.550743, 0.420568, 0.720972);
+const vec2 SUN_STEP_XZ = vec2(0.096931, 0.126891);
+const float SUN_STEP_H = 0.122348;
 
 // Polynomial hash of four lattice ids: no sin(), which is slow on CPU rasterisers.
 vec4 hash4(vec4 n)
@@ -45,6 +50,21 @@ float noise2(vec2 p, float period)
     return mix(r.x, r.y, f.y);
 }
 
+// The same noise with its gradient, for a first-order look a short way off.
+vec3 noise2g(vec2 p, float period)
+{
+    vec2 i = floor(p);
+    vec2 f = p - i;
+    vec2 df = 6.0 * f * (1.0 - f);
+    f = f * f * (3.0 - 2.0 * f);
+    float x0 = i.x - period * floor(i.x * (1.0 / period));
+    float x1 = x0 + 1.0 - period * step(period - 1.5, x0);
+    vec4 q = hash4(vec4(x0, x1, x0, x1) + (i.y * 57.0 + vec4(0.0, 0.0, 57.0, 57.0)));
+    vec2 r = mix(q.xz, q.yw, f.x);
+    vec2 dq = q.yw - q.xz;
+    return vec3(mix(r.x, r.y, f.y), mix(dq.x, dq.y, f.y) * df.x, (r.y - r.x) * df.y);
+}
+
 // Wind offsets, each reduced to one lattice period before scaling so that they stay exact
 // after weeks of uptime and wrap without a jump. The erosion travels a little faster than
 // the coverage, so the clouds boil gently as they pass.
@@ -59,10 +79,16 @@ float shape(float h)
     return -h * h * 1.8 - max(0.1 - h, 0.0) * 9.0;
 }
 
-float broad(vec3 p)
+// The broad coverage at p, and in `toward` at a point a little towards the sun (p + 0.16 SUN_DIR),
+// which stands in for the self-shadow. That point lies a sixth of a lattice cell away, so the
+// noise is carried there along its gradient instead of being looked up a second time.
+float broad(vec3 p, out float toward)
 {
-    float c = noise2(p.xz * 1.1 + vec2(windA, 0.0), 64.0);
-    return (c * 0.68 - 0.36) * 4.5 + shape((p.y - BASE) * (1.0 / (TOP - BASE)));
+    vec3 c = noise2g(p.xz * 1.1 + vec2(windA, 0.0), 64.0);
+    float h = (p.y - BASE) * (1.0 / (TOP - BASE));
+    float cs = c.x + dot(c.yz, SUN_STEP_XZ);
+    toward = (cs * 0.68 - 0.36) * 4.5 + shape(h + SUN_STEP_H);
+    return (c.x * 0.68 - 0.36) * 4.5 + shape(h);
 }
 
 // Mean over a stretch of min(d, cap) clamped at zero, with d linear from d0 to d1: a cloud
@@ -97,8 +123,7 @@ void main()
     float cy = 1.0 - yaw * yaw * 0.5, sy = yaw - yaw * yaw * yaw * (1.0 / 6.0);
     rd = vec3(rd.x * cy + rd.z * sy, rd.y, rd.z * cy - rd.x * sy);
 
-    vec3 sunDir = normalize(vec3(0.55, 0.42, 0.72));
-    float mu = dot(rd, sunDir);
+    float mu = dot(rd, SUN_DIR);
 
     // Sky: deep blue overhead fading to a pale hazy horizon, with a soft sun.
     float up = max(rd.y, 0.0);
@@ -113,8 +138,14 @@ void main()
     // Low, far hills along the horizon, blue with haze, and the land below them.
     if (rd.y < 0.05) {
         float az = rd.x * (1.0 / max(rd.z, 0.2));
-        float ridge = 0.004 + noise2(vec2(az * 7.0 + 20.0, 3.5), 64.0) * 0.022
-                    + noise2(vec2(az * 23.0 + 20.0, 7.5), 64.0) * 0.006;
+        // Two octaves of value noise along the azimuth, their four lattice values in one hash.
+        vec2 x = az * vec2(7.0, 23.0) + 20.0;
+        vec2 i = floor(x);
+        vec2 f = x - i;
+        f = f * f * (3.0 - 2.0 * f);
+        vec4 q = hash4(vec4(i.x, i.x + 1.0, i.y + 399.0, i.y + 400.0));
+        vec2 n = mix(q.xz, q.yw, f) - 0.5;
+        float ridge = 0.018 + n.x * 0.0156 + n.y * 0.0042;
         float land = smoothstep(ridge + 0.0015, ridge - 0.0015, rd.y);
         vec3 ground = mix(horizon * 0.86, vec3(0.36, 0.45, 0.47), clamp(-rd.y * 6.0, 0.0, 1.0));
         sky = mix(sky, ground, land);
@@ -138,13 +169,16 @@ void main()
         float inv = 1.0 / rd.y;
         float t = BASE * inv;
         float tEnd = min(TOP * inv, FAR);
-        // Exactly six steps span the slab, each sampled at its middle. Neighbouring pixels
-        // sample nearly the same points, so the clouds are smooth: a per-pixel offset of the
-        // steps turns every cloud edge into a speckle that stands still while the clouds move
+        // Exactly four steps span the slab, each sampled at its middle: with the density taken
+        // as linear between samples, four draw nearly the clouds that six did, for two thirds
+        // of the trips, which are most of the frame on a CPU rasteriser; three show slices.
+        // Neighbouring pixels sample nearly the same points, so the clouds are smooth: a
+        // per-pixel offset of the steps turns every cloud edge into a speckle that stands still while the clouds move
         // through it. Every stride is a whole number of steps, so the samples stay on that grid.
-        float dt = (tEnd - t) * (1.0 / 6.0);
-        // The erosion octave only where the step resolves it, which also drops it far away.
-        float ero = clamp(2.2 - dt * 8.0, 0.0, 1.0) * 0.7;
+        float dt = (tEnd - t) * (1.0 / 4.0);
+        // The erosion octave only where the step resolves it, which also drops it far away
+        // (the fade is set in distance, where six steps a slab first put it).
+        float ero = clamp(2.2 - dt * 5.333, 0.0, 1.0) * 0.7;
 
         float trans = 1.0;
         vec3 acc = vec3(0.0);
@@ -162,13 +196,14 @@ void main()
         // cloud into a stack of flat slices, one per step. There the samples share the ray's
         // horizontal midpoint instead, so a far cloud shows the soft profile of the slab.
         vec2 midXZ = (t + tEnd) * 0.5 * rd.xz;
-        float flatten = smoothstep(0.2, 0.6, dt);
+        float flatten = smoothstep(0.3, 0.9, dt);
         t += dt * 0.5;
 
-        for (int i = 0; i < 9; i++) {
+        for (int i = 0; i < 7; i++) {
             vec3 p = t * rd;
             p.xz = mix(p.xz, midXZ, flatten);
-            float d = broad(p);
+            float toward;
+            float d = broad(p, toward);
             float stride = 1.0;
             // The second coverage octave moves d by at most 0.72: skip it where that
             // cannot reach a cloud, and fade it in before that, so the field stays smooth.
@@ -188,9 +223,7 @@ void main()
                     d -= (noise2(e, 128.0) - 0.45) * ero;
                 }
                 if (d > 0.0) {
-                    // One sample towards the sun stands in for the self-shadow.
-                    float toward = max(broad(p + sunDir * 0.16), 0.0);
-                    float light = 1.0 / (1.0 + toward * 4.0);
+                    float light = 1.0 / (1.0 + max(toward, 0.0) * 4.0);
                     float h = clamp((p.y - BASE) * (1.0 / (TOP - BASE)), 0.0, 1.0);
                     vec3 amb = mix(vec3(0.30, 0.37, 0.50), vec3(0.68, 0.76, 0.90), h);
                     c = amb + sunCol * light * phase;
@@ -199,7 +232,7 @@ void main()
                 // Clear air: stride further, but only as far as the field cannot rise to a
                 // cloud in between (it climbs at most about 4 per unit), so thin clouds are
                 // never stepped over in one frame and caught in the next.
-                stride = min(floor(max(-d - 0.3, 0.0) / (4.0 * dt)) + 1.0, 6.0);
+                stride = min(floor(max(-d - 0.3, 0.0) / (4.0 * dt)) + 1.0, 4.0);
             }
             // The stretch from the previous sample, or from the slab's base for the first
             // one: the base's density differs from this sample's mainly by the known shape
