@@ -67,10 +67,11 @@ vec3 noise2g(vec2 p, float period)
 
 // Wind offsets, each reduced to one lattice period before scaling so that they stay exact
 // after weeks of uptime and wrap without a jump. The erosion travels a little faster than
-// the coverage, so the clouds boil gently as they pass.
-float windA;   // coverage, 64-cell period
-float windB;   // second coverage octave, 128-cell period
-float windC;   // erosion, 128-cell period
+// the coverage, so the clouds boil gently as they pass. main sets them before anything reads
+// them; the zeros only keep the compiler from taking a read inside a function for one before.
+float windA = 0.0;   // coverage, 64-cell period
+float windB = 0.0;   // second coverage octave, 128-cell period
+float windC = 0.0;   // erosion, 128-cell period
 
 // Coverage of the broad octave alone, shaped into the slab: flat bases, domed tops, and the
 // denser the coverage the higher the cloud reaches. Cheap; the light estimate uses it.

@@ -70,11 +70,12 @@ vec3 noise2Slope(vec2 p, float period)
 }
 
 // Wind offsets, each reduced to one lattice period before scaling so that they stay exact
-// after weeks of uptime and wrap without a jump.
-float windA;   // cumulus coverage, 64-cell period
-float windB;   // second coverage octave, 128-cell period
-float windC;   // erosion, 128-cell period
-float windD;   // cirrus, 64-cell period
+// after weeks of uptime and wrap without a jump. main sets them before anything reads them;
+// the zeros only keep the compiler from taking a read inside a function for one before.
+float windA = 0.0;   // cumulus coverage, 64-cell period
+float windB = 0.0;   // second coverage octave, 128-cell period
+float windC = 0.0;   // erosion, 128-cell period
+float windD = 0.0;   // cirrus, 64-cell period
 
 // Cumulus coverage of the broad octave, shaped into the slab: flat bases, domed tops. The
 // bank thins out towards the eye, leaving the sky overhead clear for the cirrus.
