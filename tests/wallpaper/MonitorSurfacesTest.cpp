@@ -31,6 +31,11 @@ protected:
         second = GLViewImpl::createSharing("Wallpaper", Rect{0.0f, 0.0f, 640.0f, 512.0f}, view);
         ASSERT_NE(second, nullptr);
         secondId = stage->session().addMonitor(second, "second");
+        // Both at full size whatever the frames cost: a loaded machine would otherwise send them
+        // below 1 within a few frames, with an upscale program of their own (the scale's own
+        // drawing is ScaledDrawing's).
+        stage->session().fixScale(stage->monitor(), 1.0f);
+        stage->session().fixScale(secondId, 1.0f);
         director->setAfterDrawCallback([this] { capture(); });
 
         writeShader("Solid_Bubbles.fsh", kProbe);
