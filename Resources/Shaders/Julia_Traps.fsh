@@ -4,7 +4,7 @@
 // two and a half hours.
 // @period 9000
 // It looks as it does at full size down to this render scale (bench/scale_quality.sh).
-// @lowest-scale 0.6
+// @lowest-scale 0.4
 #ifdef GL_ES
 precision highp float;
 #endif
@@ -73,10 +73,11 @@ void main()
     float irad = 0.5 / rad;
 
     // later iterations carry finer and finer detail; charging each step keeps only what stays
-    // larger than a pixel in play, so the colours do not fizz near the edge of the set. The
+    // larger than a pixel of a 1080-line screen in play, so the colours do not fizz near the
+    // edge of the set and a picture drawn at 0.4 of that and scaled up keeps them too. The
     // traps start at the distance where their glow has faded out, so once the charge passes
     // that, nothing can change any more and the loop can stop: MAX_ITER * STEP_COST >= 0.28.
-    const float STEP_COST = 0.01;
+    const float STEP_COST = 0.013;
     float tp = 0.28, tl = 0.12, tc = 0.12;
     float cost = 0.0;
     float r2 = 0.0;
@@ -101,10 +102,13 @@ void main()
     gp *= gp * gp; gl *= gl * gl; gc *= gc * gc;
     // where a glow swings by half its range or more between neighbouring pixels the detail is
     // below a pixel: settle it to a calm mid value rather than let it shimmer (a lower
-    // threshold would catch thin lines too, and the per-quad derivative would dash them)
-    gp = mix(gp, 0.3, clamp(2.0 * fwidth(gp) - 0.8, 0.0, 1.0));
-    gl = mix(gl, 0.2, clamp(2.0 * fwidth(gl) - 0.8, 0.0, 1.0));
-    gc = mix(gc, 0.2, clamp(2.0 * fwidth(gc) - 0.8, 0.0, 1.0));
+    // threshold would catch thin lines too, and the per-quad derivative would dash them).
+    // The swing is counted per pixel of a 1080-line screen, not of whatever is drawn, so a
+    // smaller render settles the same detail as a full-size one
+    float px = 2.0 * shortSide / 1080.0;
+    gp = mix(gp, 0.3, clamp(px * fwidth(gp) - 0.8, 0.0, 1.0));
+    gl = mix(gl, 0.2, clamp(px * fwidth(gl) - 0.8, 0.0, 1.0));
+    gc = mix(gc, 0.2, clamp(px * fwidth(gc) - 0.8, 0.0, 1.0));
 
     // the closest trap owns the hue (soft winner-takes-all keeps facets distinct but seamless),
     // closeness sets the light, and the very closest points get a warm glint
