@@ -3,8 +3,9 @@
 // Every motion turns a whole number of times in the period, so the picture repeats every
 // two and a half hours.
 // @period 9000
-// It looks as it does at full size down to this render scale (bench/scale_quality.sh).
-// @lowest-scale 0.4
+// It looks as it does at full size down to this render scale (bench/scale_quality.sh); 0.4
+// passes too, with 0.48 % of its pixels off against a limit of 0.5 %, too close to keep.
+// @lowest-scale 0.5
 #ifdef GL_ES
 precision highp float;
 #endif
