@@ -160,22 +160,7 @@ MENU
     another_item() { [ "$(listed_item)" != "$chinese" ]; }
     wait_for 10 another_item || fail "the watcher does not list the second probe"
     wait_listed
-    diff <(layout_lines) - <<'MENU' || fail "the English menu differs"
-_Clouds
-  Clouds__2D
-  Clouds__3D
-  Clouds__Max
-  Clouds__Prtean
-_Bubbles
-  Solid__Bubbles
-  Colourful__Bubbles
-_Sets
-  Mandelbrot
-  Julia__Traps
-  Julia__Distance
-----
-_Exit
-MENU
+    diff <(layout_lines) <(printf '%s\n----\n_Exit\n' "$the_english_menu") || fail "the English menu differs"
 }
 
 case_events() {
