@@ -772,17 +772,26 @@ sys.stdout.buffer.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"
     wait_for 5 shows HEADLESS-1 solid 255 0 255 || fail "the Book of Shaders file is not shown"
     as_user "$nimbo" query | grep -q '^HEADLESS-1 640x480 drawing magenta ' || fail "query: $(as_user "$nimbo" query)"
     # A buffer that adds 1/256 to itself each frame: its picture grows frame after frame.
+    # A change of render scale (a loaded machine) starts the buffers again at the new size, so the
+    # count is judged over a second in which the scale stayed as it was.
     as_mine "$nimbo" set Counter || fail "set of a wallpaper folder failed"
-    sleep 1
-    capture HEADLESS-1 "$work/counter1.ppm"
-    sleep 1
-    capture HEADLESS-1 "$work/counter2.ppm"
-    [ "$(PYTHONPATH="$here/.." python3 -c '
+    counter_scale() { as_user "$nimbo" query | grep '^HEADLESS-1 ' | grep -o ' scale [0-9.]*'; }
+    local counted=0 attempt scale_before
+    for attempt in 1 2 3; do
+        sleep 1
+        scale_before="$(counter_scale)"
+        capture HEADLESS-1 "$work/counter1.ppm"
+        sleep 1
+        capture HEADLESS-1 "$work/counter2.ppm"
+        [ "$(counter_scale)" = "$scale_before" ] || continue
+        counted="$(PYTHONPATH="$here/.." python3 -c '
 import sys
 from ppm import read_ppm
 a = read_ppm(sys.argv[1])[2][2]; b = read_ppm(sys.argv[2])[2][2]
-print(1 if 0 < a < b or (a == 255 and b == 255) else 0)' "$work/counter1.ppm" "$work/counter2.ppm")" = 1 ] ||
-        fail "the buffer does not count up"
+print(1 if 0 < a < b or (a == 255 and b == 255) else 0)' "$work/counter1.ppm" "$work/counter2.ppm")"
+        break
+    done
+    [ "$counted" = 1 ] || fail "the buffer does not count up"
     as_user bash -c 'cd / && exec "$1" set magenta.frag' _ "$nimbo" 2>/dev/null
     [ $? -eq 2 ] || fail "magenta.frag was found from another folder"
 
